@@ -12,7 +12,7 @@ enum class CentreInit : std::int32_t {
 };
 
 enum class DistanceKind : std::int32_t {
-    Euclidean = 0,  // sum of squares, no root
+    Euclidean = 0, // sum of squares, no root
     CityBlock = 1,
     ChessBoard = 2,
 };

@@ -3,8 +3,8 @@
 #include <cmath>
 
 PixelBuffer::PixelBuffer(std::int32_t w, std::int32_t h)
-    : width(w), height(h),
-      bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0) {}
+    : width(w), height(h), bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0) {
+}
 
 void MemoryPictureBox::SetSize(float width, float height) {
     // A box cannot hold a fraction of a pixel; the platform rounds its single-precision size.

@@ -7,7 +7,7 @@
 // A source picture as the engine sees it: a bitmap that can be read afresh any number of times.
 // The platform implements it over its picture objects; tests and the CLI use MemoryPicture.
 class Picture {
-public:
+  public:
     virtual ~Picture() = default;
     // A new buffer holding the bitmap, W x H as the bitmap reports them.
     virtual PixelBuffer ReadPixels() const = 0;
@@ -15,7 +15,7 @@ public:
 
 // A picture box with a persistent image: what the box shows and what is saved from it.
 class PictureBox {
-public:
+  public:
     virtual ~PictureBox() = default;
     // Width and height in pixels, given in single precision as the platform takes them.
     virtual void SetSize(float width, float height) = 0;
@@ -27,40 +27,44 @@ public:
 
 // Where layer files go: the program folder in the window, a chosen folder (or nowhere) in the CLI.
 class LayerFolder {
-public:
+  public:
     virtual ~LayerFolder() = default;
     // Saves the box's persistent image as a BMP file named `fileName` (such as "4711.BMP"),
     // replacing a file of that name. Throws std::runtime_error naming the file on failure.
     virtual void SaveLayer(const PictureBox& box, const std::string& fileName) = 0;
+    // False when every layer would be thrown away: the engine then skips building their pixels
+    // (it still sizes the work box and draws the names).
+    virtual bool KeepsLayers() const { return true; }
 };
 
 // An in-memory picture.
 class MemoryPicture final : public Picture {
-public:
+  public:
     explicit MemoryPicture(PixelBuffer pixels) : m_pixels(std::move(pixels)) {}
     PixelBuffer ReadPixels() const override { return m_pixels; }
     const PixelBuffer& Pixels() const { return m_pixels; }
 
-private:
+  private:
     PixelBuffer m_pixels;
 };
 
 // An in-memory picture box: the persistent image is a buffer sized by SetSize.
 class MemoryPictureBox final : public PictureBox {
-public:
+  public:
     void SetSize(float width, float height) override;
     void ShowPixels(const PixelBuffer& pixels) override;
     PixelBuffer ImagePixels() const override { return m_image; }
     const PixelBuffer& Image() const { return m_image; }
     int RefreshCount() const { return m_refreshes; }
 
-private:
+  private:
     PixelBuffer m_image;
     int m_refreshes = 0;
 };
 
 // Discards every layer: for callers that asked for none.
 class DiscardLayers final : public LayerFolder {
-public:
+  public:
     void SaveLayer(const PictureBox&, const std::string&) override {}
+    bool KeepsLayers() const override { return false; }
 };

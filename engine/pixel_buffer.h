@@ -9,7 +9,7 @@
 struct PixelBuffer {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::vector<std::uint8_t> bytes;  // B, G, R, unused; top row first
+    std::vector<std::uint8_t> bytes; // B, G, R, unused; top row first
 
     PixelBuffer() = default;
     // All bytes 0.

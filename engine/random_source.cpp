@@ -7,7 +7,7 @@ std::uint64_t ClockSeed() {
     return static_cast<std::uint64_t>(
         std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }
-}  // namespace
+} // namespace
 
 RandomSource::RandomSource() { Reseed(); }
 
@@ -15,7 +15,8 @@ RandomSource::RandomSource(std::uint64_t fixedSeed) : m_fixedSeed(fixedSeed) { R
 
 void RandomSource::Reseed() {
     const std::uint64_t seed = m_fixedSeed ? *m_fixedSeed : ClockSeed();
-    std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)};
+    std::seed_seq sequence{static_cast<std::uint32_t>(seed),
+                           static_cast<std::uint32_t>(seed >> 32)};
     m_engine.seed(sequence);
 }
 

@@ -11,9 +11,9 @@
 // The distinct colours of a picture, numbered 0..p-1 in order of first occurrence in raster
 // order, each with its pixel count, and the sample number of every pixel.
 struct SampleSet {
-    std::vector<Centre> colours;         // channels 0..255
-    std::vector<std::int32_t> counts;    // each >= 1; they add up to N
-    std::vector<std::int32_t> pixelMap;  // raster number -> sample number
+    std::vector<Centre> colours;        // channels 0..255
+    std::vector<std::int32_t> counts;   // each >= 1; they add up to N
+    std::vector<std::int32_t> pixelMap; // raster number -> sample number
 
     std::size_t Size() const { return colours.size(); }
 };

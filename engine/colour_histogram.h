@@ -1,0 +1,42 @@
+#pragma once
+
+#include "pixel_buffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+// The distinct colours of a picture in order of first occurrence in raster order, the numbering
+// of the distinct-colour samples, kept compact for the passes.
+struct ColourHistogram {
+    std::vector<std::uint8_t> colours;  // 4 bytes per colour: B, G, R, 0
+    std::vector<std::int32_t> counts;   // pixels of each colour, each >= 1
+    std::vector<std::int32_t> pixelMap; // raster number -> colour number
+
+    std::size_t Size() const { return counts.size(); }
+};
+
+// Gives up (nullopt) as soon as more than `maxColours` distinct colours turn up, so a caller that
+// only wants the histogram when it is small pays little for a picture of many colours.
+std::optional<ColourHistogram>
+BuildColourHistogram(const PixelBuffer& pixels,
+                     std::size_t maxColours = std::numeric_limits<std::size_t>::max());
+
+// What a pass clusters: samples of 4 bytes (B, G, R, unused) with a weight each.
+struct SampleView {
+    const std::uint8_t* bgrx = nullptr;
+    const std::int32_t* counts = nullptr; // nullptr: every weight is 1
+    std::size_t size = 0;
+
+    std::int64_t Weight(std::size_t k) const { return counts ? counts[k] : 1; }
+};
+
+inline SampleView PixelSamples(const PixelBuffer& pixels) {
+    return {pixels.bytes.data(), nullptr, pixels.PixelCount()};
+}
+
+inline SampleView HistogramSamples(const ColourHistogram& histogram) {
+    return {histogram.colours.data(), histogram.counts.data(), histogram.Size()};
+}

@@ -1,0 +1,291 @@
+// Reading, the distinct-colour samples, painting and the layer files.
+#include "colour_histogram.h"
+#include "fakes.h"
+#include "rounding.h"
+#include "sample_set.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+const Rgb kRed{255, 0, 0};
+const Rgb kGreen{0, 255, 0};
+const Rgb kBlue{0, 0, 255};
+
+// ---- rounding helpers -----------------------------------------------------------------------
+
+struct RoundCase {
+    double value;
+    std::int32_t expected;
+};
+
+class RoundHalfEvenTest : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundHalfEvenTest, RoundsHalvesToEven) {
+    EXPECT_EQ(RoundHalfEven(GetParam().value), GetParam().expected) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RoundHalfEvenTest,
+                         ::testing::Values(RoundCase{2.5, 2}, RoundCase{3.5, 4}, RoundCase{0.5, 0},
+                                           RoundCase{1.5, 2}, RoundCase{-0.5, 0},
+                                           RoundCase{-1.5, -2}, RoundCase{-2.5, -2},
+                                           RoundCase{2.4999999999999996, 2},
+                                           RoundCase{2.5000000000000004, 3}, RoundCase{-7.25, -7},
+                                           RoundCase{254.75, 255},
+                                           RoundCase{2147483647.0, 2147483647}));
+
+TEST(WrappingProduct32, WrapsLikeThirtyTwoBitArithmetic) {
+    EXPECT_EQ(WrappingProduct32(4, 3), 12);
+    EXPECT_EQ(WrappingProduct32(255, -3), -765);
+    // 255 x (2^31 - 1) = 255 x 2^31 - 255; modulo 2^32 that is 2^31 - 255.
+    EXPECT_EQ(WrappingProduct32(255, std::numeric_limits<std::int32_t>::max()), 2147483393);
+    EXPECT_EQ(WrappingProduct32(4, 1 << 30), 0);
+    EXPECT_EQ(WrappingProduct32(3, 1 << 30), -1073741824);
+}
+
+// ---- BuildSampleSet -------------------------------------------------------------------------
+
+struct SampleSetCase {
+    const char* name;
+    PixelBuffer pixels;
+    std::vector<Centre> colours;
+    std::vector<std::int32_t> counts;
+    std::vector<std::int32_t> pixelMap;
+};
+
+class BuildSampleSetTest : public ::testing::TestWithParam<SampleSetCase> {};
+
+TEST_P(BuildSampleSetTest, NumbersColoursByFirstOccurrence) {
+    const SampleSet set = BuildSampleSet(GetParam().pixels);
+    EXPECT_EQ(set.colours, GetParam().colours);
+    EXPECT_EQ(set.counts, GetParam().counts);
+    EXPECT_EQ(set.pixelMap, GetParam().pixelMap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, BuildSampleSetTest,
+    ::testing::Values(
+        SampleSetCase{"RedGreenGreenRed",
+                      MakePixels(2, 2, {kRed, kGreen, kGreen, kRed}),
+                      {CentreOf(kRed), CentreOf(kGreen)},
+                      {2, 2},
+                      {0, 1, 1, 0}},
+        SampleSetCase{"OneColour",
+                      MakePixels(3, 2,
+                                 [](int, int) {
+                                     return Rgb{10, 20, 30};
+                                 }),
+                      {Centre{30, 20, 10}},
+                      {6},
+                      {0, 0, 0, 0, 0, 0}},
+        // Colours that differ only in green share the blue-red pair yet stay two samples; the
+        // fourth byte plays no part in telling colours apart.
+        SampleSetCase{"GreenOnlyDiffers",
+                      MakePixels(3, 1, {Rgb{5, 1, 9}, Rgb{5, 2, 9}, Rgb{5, 1, 9}}, 77),
+                      {Centre{9, 1, 5}, Centre{9, 2, 5}},
+                      {2, 1},
+                      {0, 1, 0}},
+        SampleSetCase{"AllDistinct",
+                      MakePixels(2, 2, {kBlue, kRed, Rgb{0, 0, 0}, Rgb{255, 255, 255}}),
+                      {CentreOf(kBlue), CentreOf(kRed), Centre{0, 0, 0}, Centre{255, 255, 255}},
+                      {1, 1, 1, 1},
+                      {0, 1, 2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A plain reference numbering, for pictures too large to write out.
+SampleSet NumberByMap(const PixelBuffer& pixels) {
+    SampleSet set;
+    std::unordered_map<std::uint32_t, std::int32_t> seen;
+    for (std::size_t k = 0; k < pixels.PixelCount(); ++k) {
+        const std::uint8_t* p = pixels.Pixel(k);
+        const std::uint32_t key = p[0] | p[1] << 8 | p[2] << 16;
+        auto [it, added] = seen.emplace(key, static_cast<std::int32_t>(set.colours.size()));
+        if (added) {
+            set.colours.push_back(Centre{p[0], p[1], p[2]});
+            set.counts.push_back(0);
+        }
+        ++set.counts[static_cast<std::size_t>(it->second)];
+        set.pixelMap.push_back(it->second);
+    }
+    return set;
+}
+
+struct LargeCase {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    int palette; // 0: colours drawn from all 2^24
+};
+
+class LargeSampleSetTest : public ::testing::TestWithParam<LargeCase> {};
+
+// Covers the growing hash table and, past a million colours, the switch to the direct table.
+TEST_P(LargeSampleSetTest, MatchesReferenceNumbering) {
+    const auto& param = GetParam();
+    const PixelBuffer pixels = RandomPixels(param.width, param.height, 99, param.palette);
+    const SampleSet expected = NumberByMap(pixels);
+    const SampleSet actual = BuildSampleSet(pixels);
+    EXPECT_EQ(actual.colours, expected.colours);
+    EXPECT_EQ(actual.counts, expected.counts);
+    EXPECT_EQ(actual.pixelMap, expected.pixelMap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LargeSampleSetTest,
+                         ::testing::Values(LargeCase{"FewColours", 300, 200, 37},
+                                           LargeCase{"ManyColours", 400, 300, 0},
+                                           LargeCase{"PastTheHashTable", 1200, 1000, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ColourHistogram, GivesUpPastTheLimit) {
+    const PixelBuffer pixels = MakePixels(4, 1, {kRed, kGreen, kRed, kBlue});
+    EXPECT_FALSE(BuildColourHistogram(pixels, 2).has_value());
+    const auto histogram = BuildColourHistogram(pixels, 3);
+    ASSERT_TRUE(histogram.has_value());
+    EXPECT_EQ(histogram->counts, (std::vector<std::int32_t>{2, 1, 1}));
+    EXPECT_EQ(histogram->colours,
+              (std::vector<std::uint8_t>{0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}));
+}
+
+// ---- ReadPixelBuffer and PaintClusters --------------------------------------------------
+
+class BrokenPicture final : public Picture {
+  public:
+    PixelBuffer ReadPixels() const override {
+        PixelBuffer pixels(2, 2);
+        pixels.bytes.resize(12);
+        return pixels;
+    }
+};
+
+TEST(ReadPixelBuffer, RefusesABufferThatDoesNotMatchItsSize) {
+    EXPECT_THROW(ReadPixelBuffer(BrokenPicture{}), std::runtime_error);
+    const PixelBuffer pixels = MakePixels(2, 1, {kRed, kBlue});
+    EXPECT_EQ(ReadPixelBuffer(MemoryPicture(pixels)), pixels);
+}
+
+TEST(PaintClusters, StoresLowBytesAndKeepsTheFourthByte) {
+    PixelBuffer pixels = MakePixels(3, 1, {kRed, kGreen, kBlue}, 0xAB);
+    const ClusterCentres centres{Centre{1, 2, 3}, Centre{-1, 256, 300}};
+    PaintClusters(pixels, {2, 1, 2}, centres);
+    // -1, 256 and 300 keep their low bytes 255, 0 and 44.
+    EXPECT_EQ(pixels.bytes,
+              (std::vector<std::uint8_t>{255, 0, 44, 0xAB, 1, 2, 3, 0xAB, 255, 0, 44, 0xAB}));
+}
+
+TEST(PaintClusters, RefusesLabelsOutsideTheCentres) {
+    PixelBuffer pixels = MakePixels(2, 1, {kRed, kGreen});
+    const ClusterCentres centres{Centre{1, 2, 3}};
+    EXPECT_THROW(PaintClusters(pixels, {1, 2}, centres), std::invalid_argument);
+    EXPECT_THROW(PaintClusters(pixels, {0, 1}, centres), std::invalid_argument);
+    EXPECT_THROW(PaintClusters(pixels, {1}, centres), std::invalid_argument);
+}
+
+// ---- layer files ----------------------------------------------------------------------------
+
+struct NameCase {
+    float draw;
+    const char* name;
+};
+
+class LayerFileNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(LayerFileNameTest, IsTheIntegerPartOfTheDrawTimesTenMillion) {
+    EXPECT_EQ(LayerFileName(GetParam().draw), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Draws, LayerFileNameTest,
+    ::testing::Values(NameCase{0.0f, "0.BMP"}, NameCase{0.5f, "5000000.BMP"},
+                      NameCase{1.0f - 1.0f / 16777216.0f, "9999999.BMP"},
+                      // 2^-24 x 10^7 = 0.596...: the integer part, not a rounding.
+                      NameCase{1.0f / 16777216.0f, "0.BMP"}, NameCase{3.0f / 16777216.0f, "1.BMP"},
+                      NameCase{0.0078125f, "78125.BMP"}));
+
+class SaveClusterLayersTest : public ::testing::Test {
+  protected:
+    // Top row red, green; bottom row blue, red; fourth bytes 9.
+    const PixelBuffer source = MakePixels(2, 2, {kRed, kGreen, kBlue, kRed}, 9);
+    const MemoryPicture picture{source};
+    TestContext test;
+};
+
+TEST_F(SaveClusterLayersTest, WritesOneLayerPerClusterInOrder) {
+    // The working buffer as painted: pixels 0 and 3 with centre 1, pixel 1 with centre 2,
+    // pixel 2 with centre 3; centre 4 has no pixel.
+    const ClusterCentres centres{Centre{1, 1, 1}, Centre{2, 2, 2}, Centre{3, 3, 3},
+                                 Centre{4, 4, 4}};
+    PixelBuffer working = source;
+    PaintClusters(working, {1, 2, 3, 1}, centres);
+    SaveClusterLayers(working, picture, centres, test.context);
+
+    const std::vector<float> draws = Draws(7, 4);
+    ASSERT_EQ(test.layers.names.size(), 4u);
+    for (std::size_t j = 0; j < 4; ++j) {
+        EXPECT_EQ(test.layers.names[j], LayerFileName(draws[j]));
+    }
+    const std::uint8_t w = 255;
+    EXPECT_EQ(test.layers.images[0].bytes,
+              (std::vector<std::uint8_t>{0, 0, 255, 0, w, w, w, 0, w, w, w, 0, 0, 0, 255, 0}));
+    EXPECT_EQ(test.layers.images[1].bytes,
+              (std::vector<std::uint8_t>{w, w, w, 0, 0, 255, 0, 0, w, w, w, 0, w, w, w, 0}));
+    EXPECT_EQ(test.layers.images[2].bytes,
+              (std::vector<std::uint8_t>{w, w, w, 0, w, w, w, 0, 255, 0, 0, 0, w, w, w, 0}));
+    EXPECT_EQ(test.layers.images[3].bytes,
+              (std::vector<std::uint8_t>{w, w, w, 0, w, w, w, 0, w, w, w, 0, w, w, w, 0}));
+    // The work box is left sized to the picture, holding the last layer.
+    EXPECT_EQ(test.workBox.Image(), test.layers.images[3]);
+    EXPECT_EQ(test.workBox.RefreshCount(), 4);
+}
+
+TEST_F(SaveClusterLayersTest, EqualCentresGiveIdenticalLayersAndOddCentresWhiteOnes) {
+    const ClusterCentres centres{Centre{5, 5, 5}, Centre{5, 5, 5}, Centre{-1, 5, 5},
+                                 Centre{5, 256, 5}};
+    PixelBuffer working = source;
+    PaintClusters(working, {1, 2, 1, 2}, {Centre{5, 5, 5}, Centre{5, 5, 5}});
+    SaveClusterLayers(working, picture, centres, test.context);
+    ASSERT_EQ(test.layers.images.size(), 4u);
+    EXPECT_EQ(test.layers.images[0], test.layers.images[1]);
+    EXPECT_EQ(test.layers.images[0].bytes[0], 0); // the source's own blue of red
+    EXPECT_EQ(test.layers.images[0].bytes[2], 255);
+    // -1 and 256 paint as 255 and 0, but a centre outside 0..255 matches no byte.
+    const PixelBuffer white = MakePixels(2, 2, [](int, int) { return Rgb{255, 255, 255}; });
+    EXPECT_EQ(test.layers.images[2], white);
+    EXPECT_EQ(test.layers.images[3], white);
+}
+
+TEST_F(SaveClusterLayersTest, FailingSaveEndsTheCallAfterTheFilesWritten) {
+    FailingLayers failing(2);
+    EngineContext context{test.random, test.workBox, failing, 1};
+    const ClusterCentres centres{Centre{1, 1, 1}, Centre{2, 2, 2}, Centre{3, 3, 3}};
+    EXPECT_THROW(SaveClusterLayers(source, picture, centres, context), std::runtime_error);
+    EXPECT_EQ(failing.names.size(), 2u);
+}
+
+TEST_F(SaveClusterLayersTest, DiscardedLayersStillDrawTheirNames) {
+    DiscardLayers discard;
+    EngineContext context{test.random, test.workBox, discard, 1};
+    const ClusterCentres centres{Centre{1, 1, 1}, Centre{2, 2, 2}, Centre{3, 3, 3}};
+    SaveClusterLayers(source, picture, centres, context);
+    EXPECT_EQ(test.random.Draw(), Draws(7, 4)[3]);
+    EXPECT_EQ(test.workBox.Image().width, 2);
+}
+
+TEST_F(SaveClusterLayersTest, ThreadCountDoesNotChangeTheLayers) {
+    const PixelBuffer big = RandomPixels(700, 300, 5, 3);
+    const MemoryPicture bigPicture{big};
+    const SampleSet set = BuildSampleSet(big);
+    ClusterCentres centres = set.colours;
+    TestContext one(3, 1);
+    TestContext two(3, 2);
+    SaveClusterLayers(big, bigPicture, centres, one.context);
+    SaveClusterLayers(big, bigPicture, centres, two.context);
+    EXPECT_EQ(one.layers.images, two.layers.images);
+    EXPECT_EQ(one.layers.names, two.layers.names);
+}
+
+} // namespace
