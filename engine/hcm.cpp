@@ -1,1 +1,195 @@
 #include "hcm.h"
+
+#include "colour_histogram.h"
+#include "parallel.h"
+#include "rounding.h"
+#include "sample_set.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Fixed blocks of samples: each block's sums depend on the block alone, so the totals are the
+// same whatever the number of threads.
+constexpr std::size_t kSamplesPerBlock = 1 << 14;
+constexpr std::size_t kTile = 256;
+
+struct AssignmentSums {
+    std::vector<std::int64_t> values; // per cluster: blue, green and red sums, pixel count
+};
+
+// Labels samples [first, end) with their nearest centre and adds them to `sums` (c x 4).
+void AssignBlock(const SampleView& samples, std::size_t first, std::size_t end,
+                 const ClusterCentres& centres, std::uint8_t* labels, std::int64_t* sums) {
+    const std::size_t c = centres.size();
+    std::int32_t blue[kTile], green[kTile], red[kTile], best[kTile], label[kTile];
+    for (std::size_t start = first; start < end; start += kTile) {
+        const std::size_t n = std::min(kTile, end - start);
+        for (std::size_t s = 0; s < n; ++s) {
+            const std::uint8_t* colour = samples.bgrx + 4 * (start + s);
+            blue[s] = colour[0];
+            green[s] = colour[1];
+            red[s] = colour[2];
+            // Above the largest squared distance, 3 x 255^2, so centre 1 always sets the label.
+            best[s] = 1000000000;
+            label[s] = 0;
+        }
+        for (std::size_t m = 0; m < c; ++m) {
+            const std::int32_t cb = centres[m].blue;
+            const std::int32_t cg = centres[m].green;
+            const std::int32_t cr = centres[m].red;
+            const auto index = static_cast<std::int32_t>(m);
+            for (std::size_t s = 0; s < n; ++s) {
+                const std::int32_t db = blue[s] - cb;
+                const std::int32_t dg = green[s] - cg;
+                const std::int32_t dr = red[s] - cr;
+                const std::int32_t d = db * db + dg * dg + dr * dr;
+                // Strictly nearer only: among equally near centres the lowest number stays.
+                const bool nearer = d < best[s];
+                best[s] = nearer ? d : best[s];
+                label[s] = nearer ? index : label[s];
+            }
+        }
+        for (std::size_t s = 0; s < n; ++s) {
+            const std::size_t k = start + s;
+            labels[k] = static_cast<std::uint8_t>(label[s] + 1);
+            const std::int64_t weight = samples.Weight(k);
+            std::int64_t* sum = sums + 4 * static_cast<std::size_t>(label[s]);
+            sum[0] += weight * blue[s];
+            sum[1] += weight * green[s];
+            sum[2] += weight * red[s];
+            sum[3] += weight;
+        }
+    }
+}
+
+std::vector<std::int64_t> AssignAll(const SampleView& samples, const ClusterCentres& centres,
+                                    std::vector<std::uint8_t>& labels, unsigned threads) {
+    const std::size_t c = centres.size();
+    const std::size_t blocks = (samples.size + kSamplesPerBlock - 1) / kSamplesPerBlock;
+    std::vector<std::int64_t> partial(blocks * c * 4, 0);
+    ParallelFor(blocks, threads, [&](std::size_t block) {
+        const std::size_t first = block * kSamplesPerBlock;
+        const std::size_t end = std::min(samples.size, first + kSamplesPerBlock);
+        AssignBlock(samples, first, end, centres, labels.data(), partial.data() + block * c * 4);
+    });
+    std::vector<std::int64_t> totals(c * 4, 0);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        for (std::size_t i = 0; i < c * 4; ++i) {
+            totals[i] += partial[block * c * 4 + i];
+        }
+    }
+    return totals;
+}
+
+std::int64_t Square(std::int64_t v) { return v * v; }
+
+void CheckHcmArguments(std::uint8_t clusters, const ClusterCentres* initialCentres) {
+    if (clusters == 0) {
+        throw std::invalid_argument("cluster count 0: at least 1 cluster is needed");
+    }
+    if (initialCentres == nullptr) {
+        return;
+    }
+    if (initialCentres->size() != clusters) {
+        throw std::invalid_argument(std::to_string(initialCentres->size()) +
+                                    " initial centres for " + std::to_string(clusters) +
+                                    " clusters");
+    }
+    for (const Centre& centre : *initialCentres) {
+        for (const std::int32_t channel : {centre.red, centre.green, centre.blue}) {
+            if (channel < 0 || channel > 255) {
+                throw std::invalid_argument("initial centre channel " + std::to_string(channel) +
+                                            " is outside 0..255");
+            }
+        }
+    }
+}
+
+} // namespace
+
+HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& display,
+                 std::int32_t maxIterations, std::int32_t minDistance, bool suppressPainting,
+                 EngineContext& context, const ClusterCentres* initialCentres) {
+    CheckHcmArguments(clusters, initialCentres);
+    PixelBuffer pixels = ReadPixelBuffer(source);
+    const std::size_t n = pixels.PixelCount();
+    if (n == 0) {
+        throw std::invalid_argument("picture of " + std::to_string(pixels.width) + " x " +
+                                    std::to_string(pixels.height) +
+                                    " pixels has nothing to cluster");
+    }
+    const std::size_t c = clusters;
+    ClusterCentres current(c);
+    ClusterCentres next(c); // keeps its value for a cluster that loses all its pixels
+
+    context.random.Reseed();
+    if (initialCentres != nullptr) {
+        current = *initialCentres;
+    } else {
+        for (Centre& centre : current) {
+            centre.red = RoundHalfEven(static_cast<double>(context.random.Draw()) * 255.0);
+            centre.green = RoundHalfEven(static_cast<double>(context.random.Draw()) * 255.0);
+            centre.blue = RoundHalfEven(static_cast<double>(context.random.Draw()) * 255.0);
+        }
+    }
+
+    // Pixels of one colour always share their nearest centre, so clustering the distinct colours
+    // weighted by their counts gives exactly the same integer sums, labels and centres, at the
+    // cost of the colours rather than the pixels.
+    const std::optional<ColourHistogram> histogram = BuildColourHistogram(pixels, n / 2);
+    const SampleView samples = histogram ? HistogramSamples(*histogram) : PixelSamples(pixels);
+    std::vector<std::uint8_t> labels(samples.size);
+    const unsigned threads = WorkerCount(context.threads);
+
+    const std::int32_t threshold = WrappingProduct32(static_cast<std::int32_t>(c), minDistance);
+    std::int32_t passes = 0;
+    for (;;) {
+        ++passes;
+        const std::vector<std::int64_t> sums = AssignAll(samples, current, labels, threads);
+        std::int64_t shift = 0; // at most 255 x 3 x 255^2: exact
+        for (std::size_t k = 0; k < c; ++k) {
+            const std::int64_t* sum = sums.data() + 4 * k;
+            if (sum[3] != 0) {
+                // Channel sums are never negative, so division truncates like the original.
+                next[k].blue = static_cast<std::int32_t>(sum[0] / sum[3]);
+                next[k].green = static_cast<std::int32_t>(sum[1] / sum[3]);
+                next[k].red = static_cast<std::int32_t>(sum[2] / sum[3]);
+            }
+            shift += Square(current[k].red - next[k].red) +
+                     Square(current[k].green - next[k].green) +
+                     Square(current[k].blue - next[k].blue);
+            current[k] = next[k];
+        }
+        if (shift < threshold || passes >= maxIterations) {
+            break;
+        }
+    }
+
+    if (!suppressPainting) {
+        std::vector<std::uint8_t> pixelLabels;
+        if (histogram) {
+            pixelLabels.resize(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                pixelLabels[k] = labels[static_cast<std::size_t>(histogram->pixelMap[k])];
+            }
+        } else {
+            pixelLabels = std::move(labels);
+        }
+        PaintClusters(pixels, pixelLabels, next);
+        ShowPixelBuffer(pixels, display);
+    }
+    SaveClusterLayers(pixels, source, next, context);
+    return HcmResult{next, passes};
+}
+
+ClusterCentres HcmSegment(const Picture& source, std::uint8_t clusters, PictureBox& display,
+                          std::int32_t maxIterations, std::int32_t minDistance,
+                          std::int16_t suppressPainting, EngineContext& context) {
+    return RunHcm(source, clusters, display, maxIterations, minDistance, suppressPainting != 0,
+                  context)
+        .centres;
+}
