@@ -27,6 +27,8 @@ class WindowProc {
     std::int32_t operator()(WindowHandle window, std::int32_t message, std::int32_t wParam,
                             std::int32_t lParam) const;
     explicit operator bool() const { return m_function != nullptr; }
+    // Stays the same for every copy of this procedure, and differs from any other's.
+    const void* identity() const { return m_function.get(); }
     friend bool operator==(const WindowProc& a, const WindowProc& b) {
         return a.m_function == b.m_function;
     }
