@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The window's modal dialogs behind one seam, so tests answer them without a modal loop.
+class UserDialogs {
+  public:
+    enum class MessageKind { Notice, Failure };
+
+    virtual ~UserDialogs() = default;
+    // The file chosen to open, or an empty text when cancelled. `filter` is in the common
+    // dialog's syntax ("Description|*.a;*.b|...").
+    virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
+    // The file name to save under as typed or chosen, or an empty text when cancelled. Never
+    // asks before an existing file is replaced.
+    virtual QString SaveFileName(QWidget* parent, const QString& filter) = 0;
+    // A message with an OK button, captioned "Clustrova".
+    virtual void ShowMessage(QWidget* parent, const QString& text, MessageKind kind) = 0;
+};
+
+// Qt's file dialogs and message box.
+class QtUserDialogs final : public UserDialogs {
+  public:
+    QString OpenFileName(QWidget* parent, const QString& filter) override;
+    QString SaveFileName(QWidget* parent, const QString& filter) override;
+    void ShowMessage(QWidget* parent, const QString& text, MessageKind kind) override;
+};

@@ -1,0 +1,220 @@
+#include "frm_fcm_rules.h"
+
+#include <QTest>
+
+#include <limits>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<float>)
+
+class FrmFcmRulesTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void textToByte_data();
+    void textToByte();
+    void textToInt32_data();
+    void textToInt32();
+    void refusalNamesParameterAndText();
+    void bmpSaveName_data();
+    void bmpSaveName();
+    void dragPosition_data();
+    void dragPosition();
+    void onlyTheLeftButtonAloneDrags();
+    void captions();
+    void validityFollowsLocale();
+    void elapsedTicksWrap();
+    void fileFilters();
+};
+
+void FrmFcmRulesTest::textToByte_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected"); // -1: refused
+    QTest::newRow("plain") << "2" << 2;
+    QTest::newRow("half goes to even, down") << "2.5" << 2;
+    QTest::newRow("half goes to even, up") << "3.5" << 4;
+    QTest::newRow("below half") << "1.49" << 1;
+    QTest::newRow("above half") << "1.51" << 2;
+    QTest::newRow("zero point five") << "0.5" << 0;
+    QTest::newRow("surrounding blanks") << " 7 " << 7;
+    QTest::newRow("sign") << "+3" << 3;
+    QTest::newRow("exponent") << "1e2" << 100;
+    QTest::newRow("lone fraction") << ".6" << 1;
+    QTest::newRow("trailing point") << "9." << 9;
+    QTest::newRow("top of range") << "255" << 255;
+    QTest::newRow("rounds down into range") << "255.4" << 255;
+    QTest::newRow("minus half rounds to zero") << "-0.5" << 0;
+    QTest::newRow("rounds up out of range") << "255.5" << -1;
+    QTest::newRow("too big") << "300" << -1;
+    QTest::newRow("negative") << "-0.6" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("lone point") << "." << -1;
+    QTest::newRow("letters") << "abc" << -1;
+    QTest::newRow("two points") << "2.5.1" << -1;
+    QTest::newRow("trailing letters") << "12abc" << -1;
+    QTest::newRow("not a finite number") << "inf" << -1;
+    QTest::newRow("huge exponent") << "1e999" << -1;
+}
+
+void FrmFcmRulesTest::textToByte() {
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    const ParameterValue<std::uint8_t> result = TextToByte(text, QStringLiteral("运算指数"));
+    if (expected < 0) {
+        QVERIFY(!result.value);
+        QVERIFY(!result.error.isEmpty());
+    } else {
+        QVERIFY2(result.value, qPrintable(result.error));
+        QCOMPARE(int(*result.value), expected);
+        QVERIFY(result.error.isEmpty());
+    }
+}
+
+void FrmFcmRulesTest::textToInt32_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("expected"); // the smallest qint64: refused
+    const qint64 refused = std::numeric_limits<qint64>::min();
+    QTest::newRow("plain") << "20" << qint64{20};
+    QTest::newRow("half to even") << "2.5" << qint64{2};
+    QTest::newRow("negative half to even") << "-3.5" << qint64{-4};
+    QTest::newRow("largest") << "2147483647" << qint64{2147483647};
+    QTest::newRow("largest plus a little") << "2147483647.4" << qint64{2147483647};
+    QTest::newRow("rounds past the largest") << "2147483647.5" << refused;
+    QTest::newRow("smallest by rounding") << "-2147483648.5" << qint64{-2147483648};
+    QTest::newRow("below the smallest") << "-2147483649" << refused;
+    QTest::newRow("empty") << "" << refused;
+    QTest::newRow("blank") << "   " << refused;
+}
+
+void FrmFcmRulesTest::textToInt32() {
+    QFETCH(QString, text);
+    QFETCH(qint64, expected);
+    const ParameterValue<std::int32_t> result = TextToInt32(text, QStringLiteral("最大迭代次数"));
+    if (expected == std::numeric_limits<qint64>::min()) {
+        QVERIFY(!result.value);
+        QVERIFY(!result.error.isEmpty());
+    } else {
+        QVERIFY2(result.value, qPrintable(result.error));
+        QCOMPARE(qint64(*result.value), expected);
+    }
+}
+
+void FrmFcmRulesTest::refusalNamesParameterAndText() {
+    const auto notANumber = TextToByte(QStringLiteral("."), QStringLiteral("运算指数"));
+    QVERIFY(notANumber.error.contains(QStringLiteral("运算指数")));
+    QVERIFY(notANumber.error.contains(QStringLiteral("\".\"")));
+    const auto outOfRange = TextToByte(QStringLiteral("300"), QStringLiteral("待分类别数"));
+    QVERIFY(outOfRange.error.contains(QStringLiteral("待分类别数")));
+    QVERIFY(outOfRange.error.contains(QStringLiteral("300")));
+    QVERIFY(outOfRange.error.contains(QStringLiteral("255")));
+    QVERIFY(outOfRange.error != notANumber.error);
+}
+
+void FrmFcmRulesTest::bmpSaveName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no extension") << "result"
+                                  << "result.bmp";
+    QTest::newRow("mixed case kept") << "result.Bmp"
+                                     << "result.Bmp";
+    QTest::newRow("upper case kept") << "PIC.BMP"
+                                     << "PIC.BMP";
+    QTest::newRow("lower case kept") << "/tmp/a.bmp"
+                                     << "/tmp/a.bmp";
+    QTest::newRow("other extension") << "photo.jpg"
+                                     << "photo.jpg.bmp";
+    QTest::newRow("shorter than four") << "a"
+                                       << "a.bmp";
+    QTest::newRow("exactly the extension") << ".bmp"
+                                           << ".bmp";
+    QTest::newRow("bmp without point") << "picbmp"
+                                       << "picbmp.bmp";
+    QTest::newRow("chinese name") << "结果"
+                                  << "结果.bmp";
+}
+
+void FrmFcmRulesTest::bmpSaveName() {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(BmpSaveName(name), expected);
+}
+
+void FrmFcmRulesTest::dragPosition_data() {
+    QTest::addColumn<float>("current");
+    QTest::addColumn<float>("pointer");
+    QTest::addColumn<float>("anchor");
+    QTest::addColumn<float>("frame");
+    QTest::addColumn<float>("picture");
+    QTest::addColumn<std::optional<float>>("expected");
+    // A picture 800 wide in a frame 556 wide: its left may lie between 556 - 800 = -244 and 0.
+    QTest::newRow("inside the limits")
+        << -100.f << 50.f << 80.f << 556.f << 800.f << std::optional<float>(-130.f);
+    QTest::newRow("exactly at the far limit")
+        << -200.f << 36.f << 80.f << 556.f << 800.f << std::optional<float>(-244.f);
+    QTest::newRow("past the far limit stays put")
+        << -200.f << 35.f << 80.f << 556.f << 800.f << std::optional<float>();
+    QTest::newRow("past the near edge stops at 0")
+        << -10.f << 100.f << 50.f << 556.f << 800.f << std::optional<float>(0.f);
+    QTest::newRow("at 0 pulled further stays at 0")
+        << 0.f << 90.f << 50.f << 556.f << 800.f << std::optional<float>(0.f);
+    QTest::newRow("fractional positions")
+        << -10.25f << 3.5f << 1.f << 556.f << 800.f << std::optional<float>(-7.75f);
+    QTest::newRow("fits the frame: never moves")
+        << 150.f << 10.f << 90.f << 556.f << 256.f << std::optional<float>();
+    QTest::newRow("as wide as the frame, moved left")
+        << 0.f << 10.f << 20.f << 556.f << 556.f << std::optional<float>();
+}
+
+void FrmFcmRulesTest::dragPosition() {
+    QFETCH(float, current);
+    QFETCH(float, pointer);
+    QFETCH(float, anchor);
+    QFETCH(float, frame);
+    QFETCH(float, picture);
+    QFETCH(std::optional<float>, expected);
+    QCOMPARE(DragPosition(current, pointer, anchor, frame, picture), expected);
+}
+
+void FrmFcmRulesTest::onlyTheLeftButtonAloneDrags() {
+    QVERIFY(IsDragButton(1));
+    QVERIFY(!IsDragButton(0));
+    QVERIFY(!IsDragButton(2));
+    QVERIFY(!IsDragButton(3)); // left and right together
+    QVERIFY(!IsDragButton(5)); // left and middle
+}
+
+void FrmFcmRulesTest::captions() {
+    const QLocale c = QLocale::c();
+    QCOMPARE(ValidityCaption(0.5, c), QStringLiteral("聚类有效性 0.50000"));
+    QCOMPARE(ValidityCaption(0.123456, c), QStringLiteral("聚类有效性 0.12346"));
+    QCOMPARE(ValidityCaption(1.0, c), QStringLiteral("聚类有效性 1.00000"));
+    QCOMPARE(ValidityCaption(-0.25, c), QStringLiteral("聚类有效性 -0.25000"));
+    QCOMPARE(ValidityCaption(0.0, c), QStringLiteral("聚类有效性 0.00000"));
+    QCOMPARE(TimeCaption(1234), QStringLiteral("共用时1234毫秒!"));
+    QCOMPARE(TimeCaption(0), QStringLiteral("共用时0毫秒!"));
+    QCOMPARE(TimeCaption(4294967295u), QStringLiteral("共用时4294967295毫秒!"));
+}
+
+void FrmFcmRulesTest::validityFollowsLocale() {
+    QCOMPARE(ValidityCaption(0.5, QLocale(QLocale::German, QLocale::Germany)),
+             QStringLiteral("聚类有效性 0,50000"));
+    QCOMPARE(ValidityCaption(0.5, QLocale(QLocale::Chinese, QLocale::China)),
+             QStringLiteral("聚类有效性 0.50000"));
+}
+
+void FrmFcmRulesTest::elapsedTicksWrap() {
+    QCOMPARE(ElapsedTicks(1000u, 2234u), 1234u);
+    QCOMPARE(ElapsedTicks(0xFFFFFF00u, 0x10u), 0x110u); // the counter wrapped during the run
+    QCOMPARE(ElapsedTicks(5u, 5u), 0u);
+}
+
+void FrmFcmRulesTest::fileFilters() {
+    QCOMPARE(QtFileFilter(kOpenFilter),
+             QStringLiteral("All Suppported Images (*.bmp *.jpg *.gif);;BMP Images (*.bmp);;"
+                            "JPG Images (*.jpg);;Gif Images (*.gif)"));
+    QCOMPARE(QtFileFilter(kSaveFilter), QStringLiteral("Bmp Files (*.bmp)"));
+    QCOMPARE(QtFileFilter(QString()), QString());
+}
+
+QTEST_GUILESS_MAIN(FrmFcmRulesTest)
+#include "frm_fcm_rules_test.moc"
