@@ -1,1 +1,183 @@
 #include "fcm.h"
+
+#include "colour_histogram.h"
+#include "fcm_init.h"
+#include "fcm_kernel.h"
+#include "parallel.h"
+#include "rounding.h"
+#include "sample_set.h"
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Given centres may lie outside 0..255 (as mean - sigma ones do); this bound keeps every
+// distance and power of the passes finite and exact enough.
+constexpr std::int32_t kLargestCentreChannel = 1 << 20;
+
+void CheckFcmArguments(std::uint8_t clusters, DistanceKind distance,
+                       Defuzzification defuzzification, CentreInit init,
+                       const ClusterCentres* initialCentres) {
+    if (clusters == 0) {
+        throw std::invalid_argument("cluster count 0: at least 1 cluster is needed");
+    }
+    const auto distanceValue = static_cast<std::int32_t>(distance);
+    if (distanceValue < 0 || distanceValue > 2) {
+        throw std::invalid_argument("distance definition " + std::to_string(distanceValue) +
+                                    " is not 0 (Euclidean), 1 (city block) or 2 (chess board)");
+    }
+    const auto defuzzificationValue = static_cast<std::int32_t>(defuzzification);
+    if (defuzzificationValue < 0 || defuzzificationValue > 2) {
+        throw std::invalid_argument("defuzzification " + std::to_string(defuzzificationValue) +
+                                    " is not 0 (largest membership), 1 (half cumulative) or "
+                                    "2 (weighted index)");
+    }
+    const auto initValue = static_cast<std::int32_t>(init);
+    if (initValue < 0 || initValue > 4) {
+        throw std::invalid_argument("centre initialisation " + std::to_string(initValue) +
+                                    " is not one of 0 to 4");
+    }
+    if (initialCentres == nullptr) {
+        return;
+    }
+    if (initialCentres->size() != clusters) {
+        throw std::invalid_argument(std::to_string(initialCentres->size()) +
+                                    " initial centres for " + std::to_string(clusters) +
+                                    " clusters");
+    }
+    for (const Centre& centre : *initialCentres) {
+        for (const std::int32_t channel : {centre.red, centre.green, centre.blue}) {
+            if (channel < -kLargestCentreChannel || channel > kLargestCentreChannel) {
+                throw std::invalid_argument("initial centre channel " + std::to_string(channel) +
+                                            " is out of range");
+            }
+        }
+    }
+}
+
+double Square(std::int64_t v) {
+    const auto d = static_cast<double>(v);
+    return d * d;
+}
+
+// The new centre of a cluster from its pass sums (blue, green, red, T). A weight total of 0
+// (every weight underflowed, or m = 1 left the cluster without samples) or a quotient that is
+// not a usable number keeps the previous centre.
+Centre UpdatedCentre(const double* sums, const Centre& previous) {
+    const double total = sums[3];
+    if (!(total > 0.0)) {
+        return previous;
+    }
+    double value[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        value[ch] = sums[ch] / total;
+        if (!(std::abs(value[ch]) < 2147483647.0)) {
+            return previous;
+        }
+    }
+    return Centre{RoundHalfEven(value[0]), RoundHalfEven(value[1]), RoundHalfEven(value[2])};
+}
+
+} // namespace
+
+FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& display,
+                 std::uint8_t exponent, std::int32_t maxIterations, std::int32_t minDistance,
+                 bool distinctColours, DistanceKind distance, Defuzzification defuzzification,
+                 CentreInit init, EngineContext& context, const ClusterCentres* initialCentres) {
+    CheckFcmArguments(clusters, distance, defuzzification, init, initialCentres);
+    PixelBuffer pixels = ReadPixelBuffer(source);
+    const std::size_t n = pixels.PixelCount();
+    if (n == 0) {
+        throw std::invalid_argument("picture of " + std::to_string(pixels.width) + " x " +
+                                    std::to_string(pixels.height) +
+                                    " pixels has nothing to cluster");
+    }
+    const std::size_t c = clusters;
+    const unsigned threads = WorkerCount(context.threads);
+
+    context.random.Reseed();
+    const MembershipRule rule = MakeMembershipRule(distance, exponent);
+
+    // In every-pixel mode the pixels of one colour share every membership, so the distinct
+    // colours weighted by their counts give the same sums (up to the order of addition) at the
+    // cost of the colours: used whenever the colours are at most half the pixels.
+    const std::optional<ColourHistogram> histogram =
+        distinctColours ? BuildColourHistogram(pixels) : BuildColourHistogram(pixels, n / 2);
+    const SampleView samples = histogram ? HistogramSamples(*histogram) : PixelSamples(pixels);
+
+    ClusterCentres current =
+        initialCentres ? *initialCentres
+                       : InitialCentres(init, clusters, source, pixels,
+                                        distinctColours ? &*histogram : nullptr,
+                                        histogram ? &*histogram : nullptr, display, context);
+
+    // The passes. `passStart` keeps the centres the last pass computed its memberships from, so
+    // the output sweep can recompute exactly those memberships instead of storing N x c of them.
+    const double threshold = WrappingProduct32(static_cast<std::int32_t>(c), minDistance);
+    PowerTable table;
+    ClusterCentres passStart;
+    std::int32_t passes = 0;
+    for (;;) {
+        ++passes;
+        passStart = current;
+        table.Prepare(rule, current, samples.size);
+        const std::vector<double> sums = FcmPassSums(samples, current, rule, table, threads);
+        double shift = 0.0;
+        for (std::size_t j = 0; j < c; ++j) {
+            const Centre next = UpdatedCentre(sums.data() + 4 * j, current[j]);
+            shift += Square(std::int64_t{current[j].red} - next.red) +
+                     Square(std::int64_t{current[j].green} - next.green) +
+                     Square(std::int64_t{current[j].blue} - next.blue);
+            current[j] = next;
+        }
+        if (passes >= maxIterations || threshold >= shift) {
+            break;
+        }
+    }
+
+    const FcmSweep sweep =
+        FcmOutputSweep(samples, passStart, rule, table, defuzzification, !distinctColours, threads);
+    std::vector<std::uint8_t> labels;
+    if (histogram) {
+        labels.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            labels[k] = sweep.labels[static_cast<std::size_t>(histogram->pixelMap[k])];
+        }
+    } else {
+        labels = sweep.labels;
+    }
+    PaintClusters(pixels, labels, current);
+    SaveClusterLayers(pixels, source, current, context);
+
+    // Validity P - M over the N rows of the memberships. In distinct-colour mode each colour's
+    // row counts once and the rows past p are 0; the division is still by N. A cluster with
+    // no membership at all (only m = 1 leaves one) adds nothing to M rather than 0 / 0.
+    double total = 0.0;
+    for (std::size_t j = 0; j < c; ++j) {
+        if (sweep.sums[j] > 0.0) {
+            total += sweep.squares[j] / sweep.sums[j];
+        }
+    }
+    const double m = total / static_cast<double>(c);
+    const double p = sweep.allSquares / static_cast<double>(n);
+
+    ShowPixelBuffer(pixels, display);
+    FcmResult result;
+    result.validity = p - m;
+    result.centres = current;
+    result.passes = passes;
+    result.samples = static_cast<std::int64_t>(distinctColours ? histogram->Size() : n);
+    return result;
+}
+
+double FcmSegment(const Picture& source, std::uint8_t clusters, PictureBox& display,
+                  std::uint8_t exponent, std::int32_t maxIterations, std::int32_t minDistance,
+                  bool distinctColours, DistanceKind distance, Defuzzification defuzzification,
+                  CentreInit init, EngineContext& context) {
+    return RunFcm(source, clusters, display, exponent, maxIterations, minDistance, distinctColours,
+                  distance, defuzzification, init, context)
+        .validity;
+}

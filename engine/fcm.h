@@ -11,6 +11,7 @@ struct FcmResult {
     double validity = 0.0;
     ClusterCentres centres;
     std::int32_t passes = 0;
+    std::int64_t samples = 0; // what was clustered: p distinct colours, or N pixels
 };
 
 // Clusters the colours of `source`, paints the result into `display`, writes one layer per

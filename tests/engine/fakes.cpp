@@ -1,5 +1,6 @@
 #include "fakes.h"
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -72,4 +73,20 @@ std::vector<float> Draws(std::uint64_t seed, std::size_t count) {
         draws.push_back(source.Draw());
     }
     return draws;
+}
+
+void PrintTo(const Centre& centre, std::ostream* out) {
+    *out << "(R " << centre.red << ", G " << centre.green << ", B " << centre.blue << ")";
+}
+
+void PrintTo(const PixelBuffer& pixels, std::ostream* out) {
+    *out << pixels.width << " x " << pixels.height << " pixels, B G R X:";
+    for (std::size_t k = 0; k < std::min<std::size_t>(pixels.PixelCount(), 8); ++k) {
+        const std::uint8_t* p = pixels.Pixel(k);
+        *out << " [" << int(p[0]) << ' ' << int(p[1]) << ' ' << int(p[2]) << ' ' << int(p[3])
+             << ']';
+    }
+    if (pixels.PixelCount() > 8) {
+        *out << " ...";
+    }
 }

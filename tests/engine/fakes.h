@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ PixelBuffer MakePixels(std::int32_t width, std::int32_t height,
 // (0: any colour).
 PixelBuffer RandomPixels(std::int32_t width, std::int32_t height, std::uint32_t seed,
                          int palette = 0);
+
+// Readable failure messages.
+void PrintTo(const Centre& centre, std::ostream* out);
+void PrintTo(const PixelBuffer& pixels, std::ostream* out);
 
 Rgb ColourOf(const PixelBuffer& pixels, std::size_t raster);
 Centre CentreOf(Rgb rgb);

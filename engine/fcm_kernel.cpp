@@ -1,0 +1,434 @@
+#include "fcm_kernel.h"
+
+#include "parallel.h"
+#include "rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Fixed blocks of samples: each block's partial sums depend on the block alone and are combined
+// in block order, so a result is bit-identical for any number of threads.
+constexpr std::size_t kSamplesPerBlock = 1 << 13;
+// Samples handled together, cluster by cluster, so the inner loops run over arrays.
+constexpr std::size_t kTile = 64;
+// Stands in for the ratio term of a centre that coincides with the sample.
+constexpr double kCoincident = 100000.0;
+// Whole distances covered by a power table at most (16 MiB); Euclidean distances of centres in
+// 0..255 need 195076 entries.
+constexpr double kLargestTable = 1 << 21;
+
+struct CentreColumns {
+    std::vector<double> blue, green, red;
+};
+
+CentreColumns Columns(const ClusterCentres& centres) {
+    CentreColumns columns;
+    for (const Centre& centre : centres) {
+        columns.blue.push_back(centre.blue);
+        columns.green.push_back(centre.green);
+        columns.red.push_back(centre.red);
+    }
+    return columns;
+}
+
+// A tile of samples and its per-cluster arrays, cluster-major ([j * kTile + i]). Entries past
+// `count` are black samples of weight 0 that keep the loops at a fixed length; no result reads
+// them.
+struct Tile {
+    explicit Tile(std::size_t clusters)
+        : c(clusters), distance(clusters * kTile), term(clusters * kTile),
+          membership(clusters * kTile) {}
+
+    void Load(const SampleView& samples, std::size_t first, std::size_t n) {
+        count = n;
+        for (std::size_t i = 0; i < kTile; ++i) {
+            if (i < n) {
+                const std::uint8_t* colour = samples.bgrx + 4 * (first + i);
+                blue[i] = colour[0];
+                green[i] = colour[1];
+                red[i] = colour[2];
+                weight[i] = static_cast<double>(samples.Weight(first + i));
+            } else {
+                blue[i] = green[i] = red[i] = weight[i] = 0.0;
+            }
+        }
+    }
+
+    std::size_t c;
+    std::size_t count = 0;
+    double blue[kTile], green[kTile], red[kTile], weight[kTile];
+    double termSum[kTile], zeros[kTile];
+    std::vector<double> distance, term, membership;
+};
+
+// Differences are whole numbers, exact in double, so every distance is exact.
+void Distances(Tile& tile, const CentreColumns& centres, DistanceKind kind) {
+    for (std::size_t j = 0; j < tile.c; ++j) {
+        const double cb = centres.blue[j], cg = centres.green[j], cr = centres.red[j];
+        double* d = tile.distance.data() + j * kTile;
+        switch (kind) {
+        case DistanceKind::Euclidean:
+            for (std::size_t i = 0; i < kTile; ++i) {
+                const double db = tile.blue[i] - cb, dg = tile.green[i] - cg, dr = tile.red[i] - cr;
+                d[i] = dr * dr + dg * dg + db * db;
+            }
+            break;
+        case DistanceKind::CityBlock:
+            for (std::size_t i = 0; i < kTile; ++i) {
+                d[i] = std::abs(tile.red[i] - cr) + std::abs(tile.green[i] - cg) +
+                       std::abs(tile.blue[i] - cb);
+            }
+            break;
+        case DistanceKind::ChessBoard:
+            for (std::size_t i = 0; i < kTile; ++i) {
+                d[i] = std::max(std::max(std::abs(tile.red[i] - cr), std::abs(tile.green[i] - cg)),
+                                std::abs(tile.blue[i] - cb));
+            }
+            break;
+        }
+    }
+}
+
+// The terms d^(-q), 0 for a zero distance. A zero distance is replaced by 1 before the power so
+// the loops compute nothing that could trap, then masked.
+void Terms(Tile& tile, const MembershipRule& rule, const std::vector<double>& table) {
+    const std::size_t size = tile.c * kTile;
+    const double* d = tile.distance.data();
+    double* t = tile.term.data();
+    switch (rule.path) {
+    case PowerPath::Square:
+        for (std::size_t k = 0; k < size; ++k) {
+            const double safe = d[k] > 0.0 ? d[k] : 1.0;
+            const double value = 1.0 / (safe * safe);
+            t[k] = d[k] > 0.0 ? value : 0.0;
+        }
+        break;
+    case PowerPath::Linear:
+        for (std::size_t k = 0; k < size; ++k) {
+            const double safe = d[k] > 0.0 ? d[k] : 1.0;
+            const double value = 1.0 / safe;
+            t[k] = d[k] > 0.0 ? value : 0.0;
+        }
+        break;
+    case PowerPath::InverseSquare:
+        for (std::size_t k = 0; k < size; ++k) {
+            t[k] = d[k] * d[k];
+        }
+        break;
+    case PowerPath::InverseRoot:
+        for (std::size_t k = 0; k < size; ++k) {
+            const double safe = d[k] > 0.0 ? d[k] : 1.0;
+            const double value = 1.0 / std::sqrt(safe);
+            t[k] = d[k] > 0.0 ? value : 0.0;
+        }
+        break;
+    case PowerPath::General:
+        if (!table.empty()) {
+            for (std::size_t k = 0; k < size; ++k) {
+                t[k] = table[static_cast<std::size_t>(d[k])];
+            }
+        } else {
+            for (std::size_t k = 0; k < size; ++k) {
+                t[k] = d[k] > 0.0 ? std::pow(d[k], -rule.q) : 0.0;
+            }
+        }
+        break;
+    case PowerPath::Crisp:
+        break;
+    }
+}
+
+// Memberships U(j) of the tile's samples.
+//
+// As written, U(j) = 1 / u with u = 1 + sum over l != j of (d_j / d_l)^q, and 100000 in place of
+// the term of a centre at distance 0; U(j) = 1 when d_j = 0 itself. With t_l = d_l^(-q), z the
+// number of zero distances and S the sum of t_l over the non-zero ones, that sum is
+// 100000 z + (S - t_j) / t_j, so U(j) = t_j / (100000 z t_j + S): the same quantity with c
+// powers per sample instead of c x c, and t_j / S when no centre coincides with the sample.
+//
+// m = 1 makes q infinite. Its limit is crisp: membership 1 in the nearest centre (the lowest
+// number among equally near ones), 0 in the others, which is hard c-means with rounded means.
+void Memberships(Tile& tile, const MembershipRule& rule, const std::vector<double>& table) {
+    const std::size_t c = tile.c;
+    double* u = tile.membership.data();
+    const double* d = tile.distance.data();
+    if (rule.path == PowerPath::Crisp) {
+        std::size_t nearest[kTile];
+        for (std::size_t i = 0; i < kTile; ++i) {
+            nearest[i] = 0;
+            for (std::size_t j = 1; j < c; ++j) {
+                if (d[j * kTile + i] < d[nearest[i] * kTile + i]) {
+                    nearest[i] = j;
+                }
+            }
+        }
+        for (std::size_t j = 0; j < c; ++j) {
+            for (std::size_t i = 0; i < kTile; ++i) {
+                u[j * kTile + i] = nearest[i] == j ? 1.0 : 0.0;
+            }
+        }
+        return;
+    }
+    Terms(tile, rule, table);
+    const double* t = tile.term.data();
+    std::fill(std::begin(tile.termSum), std::end(tile.termSum), 0.0);
+    std::fill(std::begin(tile.zeros), std::end(tile.zeros), 0.0);
+    for (std::size_t j = 0; j < c; ++j) {
+        for (std::size_t i = 0; i < kTile; ++i) {
+            tile.termSum[i] += t[j * kTile + i];
+            tile.zeros[i] += d[j * kTile + i] == 0.0 ? 1.0 : 0.0;
+        }
+    }
+    for (std::size_t j = 0; j < c; ++j) {
+        for (std::size_t i = 0; i < kTile; ++i) {
+            const std::size_t k = j * kTile + i;
+            // Only a zero distance gives a zero term; its quotient (0 / S) is masked.
+            const double denominator = kCoincident * tile.zeros[i] * t[k] + tile.termSum[i];
+            const double value = t[k] / (denominator > 0.0 ? denominator : 1.0);
+            u[k] = d[k] == 0.0 ? 1.0 : value;
+        }
+    }
+}
+
+// Weights U^m into tile.term: the memberships themselves for m = 1, 1 for m = 0 (also for
+// U = 1), otherwise by repeated squaring; the per-element steps are those of a scalar loop.
+void Weights(Tile& tile, const MembershipRule& rule) {
+    const std::size_t size = tile.c * kTile;
+    const double* u = tile.membership.data();
+    double* w = tile.term.data();
+    double* base = tile.distance.data(); // distances are no longer needed
+    std::fill(w, w + size, 1.0);
+    if (rule.path == PowerPath::Crisp) {
+        std::copy(u, u + size, w);
+        return;
+    }
+    std::copy(u, u + size, base);
+    for (unsigned e = rule.exponent; e != 0; e >>= 1) {
+        if ((e & 1) != 0) {
+            for (std::size_t k = 0; k < size; ++k) {
+                w[k] *= base[k];
+            }
+        }
+        if (e > 1) {
+            for (std::size_t k = 0; k < size; ++k) {
+                base[k] *= base[k];
+            }
+        }
+    }
+}
+
+std::size_t BlockCount(std::size_t samples) {
+    return (samples + kSamplesPerBlock - 1) / kSamplesPerBlock;
+}
+
+template <typename TileBody>
+void ForEachTile(const SampleView& samples, std::size_t block, Tile& tile, TileBody&& body) {
+    const std::size_t end = std::min(samples.size, (block + 1) * kSamplesPerBlock);
+    for (std::size_t first = block * kSamplesPerBlock; first < end; first += kTile) {
+        tile.Load(samples, first, std::min(kTile, end - first));
+        body(first);
+    }
+}
+
+} // namespace
+
+MembershipRule MakeMembershipRule(DistanceKind distance, std::uint8_t exponent) {
+    MembershipRule rule;
+    rule.distance = distance;
+    rule.exponent = exponent;
+    // m - 1 as a signed 16-bit value: m = 0 gives -1 and so q = -2.
+    const auto mMinusOne = static_cast<std::int16_t>(static_cast<std::int16_t>(exponent) - 1);
+    if (mMinusOne == 0) {
+        rule.q = std::numeric_limits<double>::infinity();
+        rule.path = PowerPath::Crisp;
+        return rule;
+    }
+    rule.q = 2.0 / mMinusOne;
+    if (rule.q == 2.0) {
+        rule.path = PowerPath::Square;
+    } else if (rule.q == 1.0) {
+        rule.path = PowerPath::Linear;
+    } else if (rule.q == -2.0) {
+        rule.path = PowerPath::InverseSquare;
+    } else if (rule.q == 0.5) {
+        rule.path = PowerPath::InverseRoot;
+    } else {
+        rule.path = PowerPath::General;
+    }
+    return rule;
+}
+
+double LargestDistance(DistanceKind distance, const ClusterCentres& centres) {
+    double largest = 0.0;
+    for (const Centre& centre : centres) {
+        double sum = 0.0, squares = 0.0, most = 0.0;
+        for (const std::int32_t v : {centre.blue, centre.green, centre.red}) {
+            const double far = std::max(std::abs(static_cast<double>(v)),
+                                        std::abs(255.0 - static_cast<double>(v)));
+            sum += far;
+            squares += far * far;
+            most = std::max(most, far);
+        }
+        const double d = distance == DistanceKind::Euclidean   ? squares
+                         : distance == DistanceKind::CityBlock ? sum
+                                                               : most;
+        largest = std::max(largest, d);
+    }
+    return largest;
+}
+
+void PowerTable::Prepare(const MembershipRule& rule, const ClusterCentres& centres,
+                         std::size_t samples) {
+    const double largest = LargestDistance(rule.distance, centres);
+    // A table pays when the samples need more powers than it has entries.
+    const double powers = static_cast<double>(samples) * static_cast<double>(centres.size());
+    if (rule.path != PowerPath::General || largest >= kLargestTable || powers < largest) {
+        m_entries.clear();
+        return;
+    }
+    const auto needed = static_cast<std::size_t>(largest) + 1;
+    if (m_entries.empty()) {
+        m_entries.push_back(0.0);
+    }
+    while (m_entries.size() < needed) {
+        m_entries.push_back(std::pow(static_cast<double>(m_entries.size()), -rule.q));
+    }
+}
+
+std::vector<double> FcmPassSums(const SampleView& samples, const ClusterCentres& centres,
+                                const MembershipRule& rule, const PowerTable& table,
+                                unsigned threads) {
+    const std::size_t c = centres.size();
+    const CentreColumns columns = Columns(centres);
+    const std::size_t blocks = BlockCount(samples.size);
+    std::vector<double> partial(blocks * c * 4, 0.0);
+    ParallelFor(blocks, threads, [&](std::size_t block) {
+        Tile tile(c);
+        double* sums = partial.data() + block * c * 4;
+        ForEachTile(samples, block, tile, [&](std::size_t) {
+            Distances(tile, columns, rule.distance);
+            Memberships(tile, rule, table.Entries());
+            Weights(tile, rule);
+            const double* w = tile.term.data();
+            for (std::size_t i = 0; i < tile.count; ++i) {
+                for (std::size_t j = 0; j < c; ++j) {
+                    const double nw = tile.weight[i] * w[j * kTile + i];
+                    double* sum = sums + 4 * j;
+                    sum[0] += nw * tile.blue[i];
+                    sum[1] += nw * tile.green[i];
+                    sum[2] += nw * tile.red[i];
+                    sum[3] += nw;
+                }
+            }
+        });
+    });
+    std::vector<double> totals(c * 4, 0.0);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        for (std::size_t k = 0; k < c * 4; ++k) {
+            totals[k] += partial[block * c * 4 + k];
+        }
+    }
+    return totals;
+}
+
+std::uint8_t Defuzzify(const double* memberships, std::size_t c, Defuzzification defuzzification) {
+    switch (defuzzification) {
+    case Defuzzification::MaxMembership: {
+        std::size_t best = 0;
+        for (std::size_t j = 1; j < c; ++j) {
+            if (memberships[j] > memberships[best]) {
+                best = j;
+            }
+        }
+        return static_cast<std::uint8_t>(best + 1);
+    }
+    case Defuzzification::HalfCumulative: {
+        long double cumulative = 0.0L;
+        for (std::size_t j = 0; j < c; ++j) {
+            cumulative += memberships[j];
+            if (cumulative >= 0.5L) {
+                return static_cast<std::uint8_t>(j + 1);
+            }
+        }
+        // Never reached while the memberships are numbers (they add up to at least 1); the
+        // index then lies past the last cluster, whose number is the nearest valid one.
+        return static_cast<std::uint8_t>(c);
+    }
+    case Defuzzification::WeightedIndex: {
+        double index = 0.0;
+        for (std::size_t j = 0; j < c; ++j) {
+            index += static_cast<double>(j + 1) * memberships[j];
+        }
+        if (!(index >= 0.0)) {
+            return 1; // not a number: cannot happen with the memberships computed here
+        }
+        // Several centres on the sample's colour each give membership 1 and push the index past
+        // c; an index rounding to 0 or past c takes the nearest valid cluster.
+        const std::int32_t rounded = RoundHalfEven(std::min(index, 65536.0));
+        return static_cast<std::uint8_t>(
+            std::clamp<std::int32_t>(rounded, 1, static_cast<std::int32_t>(c)));
+    }
+    }
+    return 1;
+}
+
+FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres,
+                        const MembershipRule& rule, const PowerTable& table,
+                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads) {
+    const std::size_t c = centres.size();
+    const CentreColumns columns = Columns(centres);
+    const std::size_t blocks = BlockCount(samples.size);
+    const std::size_t stride = 2 * c + 1; // U^2 sums, U sums, all U^2
+    std::vector<double> partial(blocks * stride, 0.0);
+    FcmSweep sweep;
+    sweep.labels.resize(samples.size);
+    ParallelFor(blocks, threads, [&](std::size_t block) {
+        Tile tile(c);
+        double* sums = partial.data() + block * stride;
+        std::vector<double> row(c);
+        ForEachTile(samples, block, tile, [&](std::size_t first) {
+            Distances(tile, columns, rule.distance);
+            Memberships(tile, rule, table.Entries());
+            const double* u = tile.membership.data();
+            for (std::size_t i = 0; i < tile.count; ++i) {
+                const double rows = rowsPerPixel ? tile.weight[i] : 1.0;
+                for (std::size_t j = 0; j < c; ++j) {
+                    const double value = u[j * kTile + i];
+                    row[j] = value;
+                    const double square = rows * (value * value);
+                    sums[j] += square;
+                    sums[c + j] += rows * value;
+                    sums[2 * c] += square;
+                }
+                sweep.labels[first + i] = Defuzzify(row.data(), c, defuzzification);
+            }
+        });
+    });
+    sweep.squares.assign(c, 0.0);
+    sweep.sums.assign(c, 0.0);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const double* sums = partial.data() + block * stride;
+        for (std::size_t j = 0; j < c; ++j) {
+            sweep.squares[j] += sums[j];
+            sweep.sums[j] += sums[c + j];
+        }
+        sweep.allSquares += sums[2 * c];
+    }
+    return sweep;
+}
+
+void SampleMemberships(const std::uint8_t* bgr, const ClusterCentres& centres,
+                       const MembershipRule& rule, double* memberships) {
+    const std::uint8_t colour[4] = {bgr[0], bgr[1], bgr[2], 0};
+    const SampleView one{colour, nullptr, 1};
+    Tile tile(centres.size());
+    tile.Load(one, 0, 1);
+    Distances(tile, Columns(centres), rule.distance);
+    Memberships(tile, rule, {});
+    for (std::size_t j = 0; j < centres.size(); ++j) {
+        memberships[j] = tile.membership[j * kTile];
+    }
+}
