@@ -1,0 +1,286 @@
+#include "cli_options.h"
+
+#include <charconv>
+#include <limits>
+#include <map>
+
+namespace {
+
+constexpr unsigned kMaxThreads = 1024;
+
+template <typename T> std::optional<T> ParseWhole(std::string_view text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+struct Choice {
+    const char* name;
+    int value;
+};
+
+const std::map<std::string, std::vector<Choice>>& Choices() {
+    static const std::map<std::string, std::vector<Choice>> choices = {
+        {"--method",
+         {{"fcm", static_cast<int>(CliMethod::Fcm)},
+          {"hcm", static_cast<int>(CliMethod::Hcm)},
+          {"none", static_cast<int>(CliMethod::None)}}},
+        {"--samples", {{"pixels", 0}, {"colours", 1}}},
+        {"--distance",
+         {{"euclidean", static_cast<int>(DistanceKind::Euclidean)},
+          {"cityblock", static_cast<int>(DistanceKind::CityBlock)},
+          {"chessboard", static_cast<int>(DistanceKind::ChessBoard)}}},
+        {"--defuzzify",
+         {{"max", static_cast<int>(Defuzzification::MaxMembership)},
+          {"half", static_cast<int>(Defuzzification::HalfCumulative)},
+          {"weighted", static_cast<int>(Defuzzification::WeightedIndex)}}},
+        {"--init",
+         {{"random-colours", static_cast<int>(CentreInit::RandomColours)},
+          {"random-samples", static_cast<int>(CentreInit::RandomSamples)},
+          {"mean-std", static_cast<int>(CentreInit::MeanStdSpread)},
+          {"thumbnail-hcm", static_cast<int>(CentreInit::ThumbnailHcm)},
+          {"full-hcm", static_cast<int>(CentreInit::FullHcm)}}},
+    };
+    return choices;
+}
+
+const std::vector<std::string>& ValueOptions() {
+    static const std::vector<std::string> options = {
+        "--method",  "--clusters", "--iterations", "--min-distance", "--exponent",
+        "--samples", "--distance", "--defuzzify",  "--init",         "--centres",
+        "--seed",    "--threads",  "--output",     "--layers"};
+    return options;
+}
+
+bool TakesValue(const std::string& name) {
+    for (const std::string& option : ValueOptions()) {
+        if (option == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+CliParse Usage(std::string error) {
+    CliParse parse;
+    parse.outcome = CliParse::Outcome::UsageError;
+    parse.error = std::move(error);
+    return parse;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Empty when the value was taken; otherwise the usage error.
+std::string Apply(CliOptions& options, const std::string& name, const std::string& value) {
+    if (const auto found = Choices().find(name); found != Choices().end()) {
+        std::string names;
+        for (const Choice& choice : found->second) {
+            if (value == choice.name) {
+                if (name == "--method") {
+                    options.method = static_cast<CliMethod>(choice.value);
+                } else if (name == "--samples") {
+                    options.distinctColours = choice.value == 1;
+                } else if (name == "--distance") {
+                    options.distance = static_cast<DistanceKind>(choice.value);
+                } else if (name == "--defuzzify") {
+                    options.defuzzification = static_cast<Defuzzification>(choice.value);
+                } else {
+                    options.init = static_cast<CentreInit>(choice.value);
+                }
+                return {};
+            }
+            names += (names.empty() ? "" : "|") + std::string(choice.name);
+        }
+        return name + ": " + Quoted(value) + " is not one of " + names;
+    }
+    if (name == "--clusters" || name == "--exponent") {
+        const bool clusters = name == "--clusters";
+        const auto number = ParseWhole<std::int64_t>(value);
+        const std::int64_t low = clusters ? 1 : 0;
+        if (!number || *number < low || *number > 255) {
+            return name + ": " + Quoted(value) + " is not a whole number from " +
+                   std::to_string(low) + " to 255";
+        }
+        (clusters ? options.clusters : options.exponent) = static_cast<std::uint8_t>(*number);
+        return {};
+    }
+    if (name == "--iterations" || name == "--min-distance") {
+        const auto number = ParseWhole<std::int32_t>(value);
+        if (!number) {
+            return name + ": " + Quoted(value) + " is not a whole number from " +
+                   std::to_string(std::numeric_limits<std::int32_t>::min()) + " to " +
+                   std::to_string(std::numeric_limits<std::int32_t>::max());
+        }
+        (name == "--iterations" ? options.iterations : options.minDistance) = *number;
+        return {};
+    }
+    if (name == "--seed") {
+        const auto number = ParseWhole<std::uint64_t>(value);
+        if (!number) {
+            return name + ": " + Quoted(value) + " is not a whole number from 0 to " +
+                   std::to_string(std::numeric_limits<std::uint64_t>::max());
+        }
+        options.seed = *number;
+        return {};
+    }
+    if (name == "--threads") {
+        const auto number = ParseWhole<unsigned>(value);
+        if (!number || *number > kMaxThreads) {
+            return name + ": " + Quoted(value) + " is not a whole number from 0 to " +
+                   std::to_string(kMaxThreads);
+        }
+        options.threads = *number;
+        return {};
+    }
+    if (name == "--centres") {
+        options.centres = ParseCentres(value);
+        if (!options.centres) {
+            return name + ": " + Quoted(value) +
+                   " is not a list of centres such as \"0,0,0;128,128,128\" (R,G,B whole numbers)";
+        }
+        return {};
+    }
+    if (value.empty()) {
+        return name + ": needs a non-empty path";
+    }
+    (name == "--output" ? options.output : options.layers) = value;
+    return {};
+}
+
+} // namespace
+
+std::optional<ClusterCentres> ParseCentres(const std::string& text) {
+    ClusterCentres centres;
+    std::string_view rest(text);
+    for (;;) {
+        const std::size_t end = rest.find(';');
+        std::string_view item = rest.substr(0, end);
+        std::int32_t channels[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t comma = item.find(',');
+            if ((i < 2) == (comma == std::string_view::npos)) {
+                return std::nullopt; // fewer or more than three channels
+            }
+            const auto channel = ParseWhole<std::int32_t>(Trim(item.substr(0, comma)));
+            if (!channel) {
+                return std::nullopt;
+            }
+            channels[i] = *channel;
+            item = i < 2 ? item.substr(comma + 1) : std::string_view();
+        }
+        centres.push_back(Centre{channels[2], channels[1], channels[0]}); // given as R, G, B
+        if (end == std::string_view::npos) {
+            return centres;
+        }
+        rest.remove_prefix(end + 1);
+    }
+}
+
+CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
+    CliParse parse;
+    CliOptions& options = parse.options;
+    std::vector<std::string> seen;
+    bool inputGiven = false;
+    bool endOfOptions = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (endOfOptions || argument.size() < 2 || argument.compare(0, 1, "-") != 0) {
+            if (inputGiven) {
+                return Usage("more than one input picture: " + Quoted(options.input) + " and " +
+                             Quoted(argument));
+            }
+            options.input = argument;
+            inputGiven = true;
+            continue;
+        }
+        if (argument == "--") {
+            endOfOptions = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            parse.outcome = CliParse::Outcome::Help;
+            return parse;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (name == "--json") {
+            if (equals != std::string::npos) {
+                return Usage("--json takes no value");
+            }
+            options.json = true;
+            continue;
+        }
+        if (!TakesValue(name)) {
+            return Usage("unknown option " + Quoted(name));
+        }
+        for (const std::string& earlier : seen) {
+            if (earlier == name) {
+                return Usage(name + " is given more than once");
+            }
+        }
+        seen.push_back(name);
+        std::string value;
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return Usage(name + " needs a value");
+        }
+        if (std::string error = Apply(options, name, value); !error.empty()) {
+            return Usage(error);
+        }
+    }
+    if (!inputGiven) {
+        return Usage("no input picture given");
+    }
+    if (options.centres && options.centres->size() != options.clusters) {
+        return Usage("--centres gives " + std::to_string(options.centres->size()) +
+                     " centres but --clusters is " + std::to_string(options.clusters));
+    }
+    parse.outcome = CliParse::Outcome::Run;
+    return parse;
+}
+
+std::string CliUsage() {
+    return R"(Usage: clustrova-cli INPUT [options]
+Segments a BMP, JPG or GIF picture by clustering its colours with fuzzy c-means (fcm) or
+hard c-means (hcm), as the window does.
+
+  --method fcm|hcm|none       method (default fcm); none only loads INPUT, for --output
+  --clusters C                number of clusters, 1 to 255 (default 2)
+  --iterations I              pass limit, a 32-bit whole number (default 20)
+  --min-distance D            convergence distance per cluster, 32-bit (default 3)
+  --exponent M                fcm: fuzziness exponent, 0 to 255 (default 2)
+  --samples pixels|colours    fcm: cluster every pixel or each distinct colour (default pixels)
+  --distance euclidean|cityblock|chessboard
+                              fcm: distance definition (default euclidean)
+  --defuzzify max|half|weighted
+                              fcm: defuzzification (default max)
+  --init random-colours|random-samples|mean-std|thumbnail-hcm|full-hcm
+                              fcm: initial centres (default random-colours)
+  --centres "R,G,B;R,G,B;..." initial centres, one per cluster, in R,G,B order; overrides --init
+  --seed N                    fixed seed for the random source (default: from the clock)
+  --threads N                 worker threads, 0 to 1024; 0 uses every core (default 0)
+  --output FILE               write the result as BMP, or PNG when FILE ends in .png
+  --layers DIR                write one BMP layer file per cluster into the folder DIR
+  --json                      print one JSON object instead of the summary
+  --help                      show this text
+
+Exit status: 0 done; 1 a file could not be read or written; 2 bad command line.
+)";
+}

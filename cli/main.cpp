@@ -1,0 +1,169 @@
+// clustrova-cli: the engine without the window, for batch and headless use.
+
+#include "cli_options.h"
+#include "cli_report.h"
+#include "fcm.h"
+#include "file_layer_folder.h"
+#include "hcm.h"
+#include "picture_file.h"
+#include "picture_loader.h"
+#include "random_source.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kExitFileError = 1;
+constexpr int kExitUsage = 2;
+
+int FileError(const std::string& message) {
+    std::fprintf(stderr, "error: %s\n", message.c_str());
+    return kExitFileError;
+}
+
+int FileError(const QString& path, const QString& reason) {
+    return FileError((path + QStringLiteral(": ") + reason).toStdString());
+}
+
+// Refuses before a long run what would only fail at its end.
+std::optional<QString> FolderProblem(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        return QStringLiteral("no such folder");
+    }
+    if (!info.isDir()) {
+        return QStringLiteral("not a folder");
+    }
+    return std::nullopt;
+}
+
+const char* MethodName(CliMethod method) {
+    switch (method) {
+    case CliMethod::Fcm:
+        return "fcm";
+    case CliMethod::Hcm:
+        return "hcm";
+    case CliMethod::None:
+        return "none";
+    }
+    return "";
+}
+
+int Run(const CliOptions& options) {
+    const QString input = QFile::decodeName(options.input.c_str());
+    const QString output = QFile::decodeName(options.output.c_str());
+    const QString layersFolder = QFile::decodeName(options.layers.c_str());
+    if (!output.isEmpty()) {
+        const QString parent = QFileInfo(output).absolutePath();
+        if (const auto problem = FolderProblem(parent)) {
+            return FileError(output, QStringLiteral("%1: %2").arg(parent, *problem));
+        }
+        if (QFileInfo(output).isDir()) {
+            return FileError(output, QStringLiteral("is a folder"));
+        }
+    }
+    if (!layersFolder.isEmpty()) {
+        if (const auto problem = FolderProblem(layersFolder)) {
+            return FileError(layersFolder, *problem);
+        }
+    }
+
+    PictureLoadResult loaded = LoadPictureFile(input);
+    if (!loaded.picture) {
+        return FileError(input, loaded.error);
+    }
+    const QtPicture& picture = *loaded.picture;
+
+    CliReport report;
+    report.width = picture.Width();
+    report.height = picture.Height();
+    report.samples = static_cast<std::int64_t>(report.width) * report.height;
+    PixelBuffer result;
+
+    const auto start = std::chrono::steady_clock::now();
+    if (options.method == CliMethod::None) {
+        result = picture.ReadPixels(); // exactly what the engine reads
+    } else {
+        MemoryPictureBox display;
+        MemoryPictureBox workBox;
+        RandomSource random = options.seed ? RandomSource(*options.seed) : RandomSource();
+        std::unique_ptr<LayerFolder> layers;
+        if (layersFolder.isEmpty()) {
+            layers = std::make_unique<DiscardLayers>();
+        } else {
+            layers = std::make_unique<FileLayerFolder>(layersFolder);
+        }
+        EngineContext context{random, workBox, *layers, options.threads};
+        const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
+        if (options.method == CliMethod::Hcm) {
+            const HcmResult run = RunHcm(picture, options.clusters, display, options.iterations,
+                                         options.minDistance, false, context, centres);
+            report.centres = run.centres;
+            report.passes = run.passes;
+        } else {
+            const FcmResult run =
+                RunFcm(picture, options.clusters, display, options.exponent, options.iterations,
+                       options.minDistance, options.distinctColours, options.distance,
+                       options.defuzzification, options.init, context, centres);
+            report.centres = run.centres;
+            report.passes = run.passes;
+            report.validity = run.validity;
+        }
+        result = display.Image();
+    }
+    report.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    if (options.method == CliMethod::Fcm && options.distinctColours) {
+        report.samples = CountDistinctColours(picture.ReadPixels());
+    }
+
+    if (!output.isEmpty()) {
+        SavePictureFile(result, output);
+    }
+    const std::string text =
+        options.json ? CliJson(report) : CliSummary(report, MethodName(options.method));
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : FileError(std::string("standard output: write failed"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CliParse parse = ParseCliArguments(arguments);
+    if (parse.outcome == CliParse::Outcome::Help) {
+        std::fputs(CliUsage().c_str(), stdout);
+        return 0;
+    }
+    if (parse.outcome == CliParse::Outcome::UsageError) {
+        std::fprintf(stderr, "clustrova-cli: %s (see --help)\n", parse.error.c_str());
+        return kExitUsage;
+    }
+    // Image plug-ins (JPEG, GIF) and the program folder need an application object.
+    static char programName[] = "clustrova-cli";
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
+    QCoreApplication application(qtArgc, qtArgv);
+    try {
+        return Run(parse.options);
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "clustrova-cli: %s (see --help)\n", error.what());
+        return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        return FileError(QFile::decodeName(parse.options.input.c_str()),
+                         QStringLiteral("not enough memory for this run"));
+    } catch (const std::exception& error) {
+        return FileError(std::string(error.what()));
+    }
+}

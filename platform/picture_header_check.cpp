@@ -1,0 +1,385 @@
+#include "picture_header_check.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+std::uint32_t U16le(Bytes d, std::size_t pos) {
+    return static_cast<std::uint32_t>(d[pos]) | static_cast<std::uint32_t>(d[pos + 1]) << 8;
+}
+
+std::uint32_t U32le(Bytes d, std::size_t pos) { return U16le(d, pos) | U16le(d, pos + 2) << 16; }
+
+std::int32_t I32le(Bytes d, std::size_t pos) { return static_cast<std::int32_t>(U32le(d, pos)); }
+
+std::uint32_t U16be(Bytes d, std::size_t pos) {
+    return static_cast<std::uint32_t>(d[pos]) << 8 | static_cast<std::uint32_t>(d[pos + 1]);
+}
+
+PictureHeaderCheck Fail(std::string error) { return {std::nullopt, std::move(error)}; }
+
+PictureHeaderCheck Accept(PictureFormat format, std::int64_t width, std::int64_t height,
+                          const BmpLayout& bmp = {}) {
+    return {PictureHeader{format, width, height, bmp}, {}};
+}
+
+std::string Size(std::int64_t width, std::int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Empty when width x height may be decoded; otherwise the reason.
+std::string DimensionError(const char* format, std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0) {
+        return std::string(format) + " claims a picture of " + Size(width, height) + " pixels";
+    }
+    if (width * height > kMaxPicturePixels) {
+        return "picture of " + Size(width, height) + " pixels exceeds the limit of " +
+               std::to_string(kMaxPicturePixels) + " pixels (" +
+               std::to_string(kMaxPictureBytes >> 20) + " MiB)";
+    }
+    return {};
+}
+
+std::string Truncated(const char* what) { return std::string("truncated ") + what; }
+
+// Walks RLE4/RLE8 commands until the end-of-bitmap escape or past the last row, so a file cut
+// short anywhere in its commands is caught.
+bool RleComplete(Bytes d, std::size_t pos, std::int64_t height, bool fourBit) {
+    std::int64_t row = 0;
+    while (pos + 2 <= d.size()) {
+        const std::uint8_t count = d[pos];
+        const std::uint8_t code = d[pos + 1];
+        pos += 2;
+        if (count != 0) {
+            continue; // a run of `count` pixels
+        }
+        if (code == 0) { // end of line
+            if (++row >= height) {
+                return true;
+            }
+        } else if (code == 1) { // end of bitmap
+            return true;
+        } else if (code == 2) { // move right and down
+            if (pos + 2 > d.size()) {
+                return false;
+            }
+            row += d[pos + 1];
+            pos += 2;
+            if (row >= height) {
+                return true;
+            }
+        } else { // `code` literal pixels, padded to a 16-bit boundary
+            std::size_t bytes = fourBit ? (code + 1u) / 2u : code;
+            bytes = (bytes + 1u) & ~std::size_t{1};
+            if (pos + bytes > d.size()) {
+                return false;
+            }
+            pos += bytes;
+        }
+    }
+    return false;
+}
+
+PictureHeaderCheck CheckBmp(Bytes d) {
+    const std::size_t size = d.size();
+    if (size < 18) {
+        return Fail(Truncated("BMP header"));
+    }
+    const std::uint32_t offset = U32le(d, 10);
+    const std::uint32_t headerSize = U32le(d, 14);
+    if (headerSize != 12 && headerSize < 40) {
+        return Fail("unsupported BMP header of " + std::to_string(headerSize) + " bytes");
+    }
+    if (14 + std::uint64_t{headerSize} > size) {
+        return Fail(Truncated("BMP header"));
+    }
+
+    std::int64_t width = 0;
+    std::int64_t height = 0; // negative: top row first
+    std::uint32_t bits = 0;
+    std::uint32_t compression = 0;
+    std::uint64_t colours = 0;
+    std::uint64_t entrySize = 4;
+    if (headerSize == 12) { // the old OS/2 header: 16-bit sizes, 3-byte palette entries
+        width = U16le(d, 18);
+        height = U16le(d, 20);
+        bits = U16le(d, 24);
+        colours = bits <= 8 ? std::uint64_t{1} << bits : 0;
+        entrySize = 3;
+    } else {
+        width = I32le(d, 18);
+        height = I32le(d, 22);
+        bits = U16le(d, 28);
+        compression = U32le(d, 30);
+        const std::uint32_t used = U32le(d, 46);
+        if (bits <= 8) {
+            if (used > 256) {
+                return Fail("BMP palette claims " + std::to_string(used) + " colours");
+            }
+            colours = used != 0 ? used : std::uint64_t{1} << bits;
+        }
+    }
+    const bool topDown = height < 0;
+    const std::int64_t rows = topDown ? -height : height;
+    if (std::string error = DimensionError("BMP", width, rows); !error.empty()) {
+        return Fail(error);
+    }
+
+    const bool known = (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 ||
+                                             bits == 24 || bits == 32)) ||
+                       (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
+                       (compression == 3 && (bits == 16 || bits == 32));
+    if (!known) {
+        return Fail("unsupported BMP variant (" + std::to_string(bits) +
+                    " bits per pixel, compression " + std::to_string(compression) + ")");
+    }
+    const bool rle = compression == 1 || compression == 2;
+    if (rle && topDown) {
+        return Fail("unsupported BMP variant (top-down rows cannot be RLE-compressed)");
+    }
+
+    // Bit-field masks sit in headers of 52 bytes or more, after shorter ones.
+    const std::uint64_t masks = (compression == 3 && headerSize < 52) ? 12 : 0;
+    const std::uint64_t maskPos = headerSize < 52 ? 14 + std::uint64_t{headerSize} : 54;
+    const std::uint64_t headersEnd = 14 + std::uint64_t{headerSize} + masks + colours * entrySize;
+    if (headersEnd > size) {
+        return Fail(Truncated(maskPos + masks > size ? "BMP header" : "BMP palette"));
+    }
+    BmpLayout layout;
+    layout.bits = bits;
+    layout.compression = compression;
+    layout.topDown = topDown;
+    layout.paletteStart = 14 + std::uint64_t{headerSize} + masks;
+    layout.paletteEntries = static_cast<std::uint32_t>(colours);
+    layout.paletteEntrySize = static_cast<std::uint32_t>(entrySize);
+    if (compression == 3) {
+        layout.redMask = U32le(d, maskPos);
+        layout.greenMask = U32le(d, maskPos + 4);
+        layout.blueMask = U32le(d, maskPos + 8);
+    } else if (bits == 16) {
+        layout.redMask = 0x7C00;
+        layout.greenMask = 0x03E0;
+        layout.blueMask = 0x001F;
+    } else if (bits == 32) {
+        layout.redMask = 0xFF0000;
+        layout.greenMask = 0x00FF00;
+        layout.blueMask = 0x0000FF;
+    }
+    if (offset > size) {
+        return Fail("BMP pixel data offset " + std::to_string(offset) +
+                    " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
+    }
+    // The pixels start at the offset, or right after the palette when the offset points back
+    // into the headers (as other readers take it).
+    layout.dataStart = std::max<std::uint64_t>(offset, headersEnd);
+    if (rle) {
+        if (!RleComplete(d, layout.dataStart, rows, compression == 2)) {
+            return Fail(Truncated("BMP RLE data"));
+        }
+        return Accept(PictureFormat::Bmp, width, rows, layout);
+    }
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+    const std::uint64_t needed = stride * static_cast<std::uint64_t>(rows);
+    if (needed > size - layout.dataStart) {
+        return Fail("truncated BMP pixel data: " + std::to_string(needed) + " bytes needed, " +
+                    std::to_string(size - layout.dataStart) + " present");
+    }
+    return Accept(PictureFormat::Bmp, width, rows, layout);
+}
+
+// Skips data sub-blocks up to and including the zero-length terminator.
+bool SkipGifSubBlocks(Bytes d, std::size_t& pos) {
+    for (;;) {
+        if (pos >= d.size()) {
+            return false;
+        }
+        const std::size_t length = d[pos++];
+        if (length == 0) {
+            return true;
+        }
+        pos += length;
+        if (pos > d.size()) {
+            return false;
+        }
+    }
+}
+
+PictureHeaderCheck CheckGif(Bytes d) {
+    if (d.size() < 13) {
+        return Fail(Truncated("GIF header"));
+    }
+    const std::int64_t screenWidth = U16le(d, 6);
+    const std::int64_t screenHeight = U16le(d, 8);
+    if (screenWidth * screenHeight > kMaxPicturePixels) {
+        return Fail(DimensionError("GIF", screenWidth, screenHeight));
+    }
+    const std::uint8_t flags = d[10];
+    std::size_t pos = 13;
+    if ((flags & 0x80) != 0) {
+        pos += std::size_t{3} << ((flags & 7) + 1);
+    }
+    // Only the first picture is decoded; blocks after it are not looked at.
+    for (;;) {
+        if (pos >= d.size()) {
+            return Fail(Truncated("GIF (no picture before the end of the file)"));
+        }
+        const std::uint8_t introducer = d[pos++];
+        if (introducer == 0x21) { // extension: label, then sub-blocks
+            ++pos;
+            if (!SkipGifSubBlocks(d, pos)) {
+                return Fail(Truncated("GIF extension"));
+            }
+        } else if (introducer == 0x2C) { // image descriptor
+            if (pos + 9 > d.size()) {
+                return Fail(Truncated("GIF image descriptor"));
+            }
+            const std::int64_t width = U16le(d, pos + 4);
+            const std::int64_t height = U16le(d, pos + 6);
+            const std::uint8_t imageFlags = d[pos + 8];
+            pos += 9;
+            if ((imageFlags & 0x80) != 0) {
+                pos += std::size_t{3} << ((imageFlags & 7) + 1);
+            }
+            if (std::string error = DimensionError("GIF", width, height); !error.empty()) {
+                return Fail(error);
+            }
+            ++pos; // LZW minimum code size
+            if (!SkipGifSubBlocks(d, pos)) {
+                return Fail(Truncated("GIF image data"));
+            }
+            const bool screenGiven = screenWidth > 0 && screenHeight > 0;
+            return Accept(PictureFormat::Gif, screenGiven ? screenWidth : width,
+                          screenGiven ? screenHeight : height);
+        } else if (introducer == 0x3B) {
+            return Fail("the GIF file holds no picture");
+        } else {
+            return Fail("corrupt GIF: unknown block at byte " + std::to_string(pos - 1));
+        }
+    }
+}
+
+bool IsJpegFrameMarker(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+PictureHeaderCheck CheckJpeg(Bytes d) {
+    const std::size_t size = d.size();
+    std::size_t pos = 2; // after the start-of-image marker
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    bool frame = false;
+    bool scan = false;
+    for (;;) {
+        if (pos >= size) {
+            return Fail(Truncated("JPEG (no end-of-image marker)"));
+        }
+        if (d[pos] != 0xFF) {
+            return Fail("corrupt JPEG: no marker at byte " + std::to_string(pos));
+        }
+        while (pos < size && d[pos] == 0xFF) {
+            ++pos; // fill bytes
+        }
+        if (pos >= size) {
+            return Fail(Truncated("JPEG (no end-of-image marker)"));
+        }
+        const std::uint8_t marker = d[pos++];
+        if (marker == 0xD9) {
+            if (!scan) {
+                return Fail("the JPEG file holds no picture data");
+            }
+            return Accept(PictureFormat::Jpeg, width, height);
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            continue; // markers without a length
+        }
+        if (marker == 0x00 || marker == 0xD8) {
+            return Fail("corrupt JPEG: stray marker at byte " + std::to_string(pos - 2));
+        }
+        if (pos + 2 > size) {
+            return Fail(Truncated("JPEG segment"));
+        }
+        const std::size_t length = U16be(d, pos);
+        if (length < 2) {
+            return Fail("corrupt JPEG: segment length " + std::to_string(length));
+        }
+        if (pos + length > size) {
+            return Fail(Truncated("JPEG segment"));
+        }
+        if (IsJpegFrameMarker(marker) && !frame) {
+            if (length < 8) {
+                return Fail("corrupt JPEG: short frame header");
+            }
+            height = U16be(d, pos + 3);
+            width = U16be(d, pos + 5);
+            if (std::string error = DimensionError("JPEG", width, height); !error.empty()) {
+                return Fail(error);
+            }
+            frame = true;
+        }
+        pos += length;
+        if (marker != 0xDA) {
+            continue;
+        }
+        if (!frame) {
+            return Fail("corrupt JPEG: picture data before the frame header");
+        }
+        scan = true;
+        // Entropy-coded data runs to the next marker other than a stuffed 0xFF00 or a restart.
+        for (;;) {
+            const void* found = std::memchr(d.data() + pos, 0xFF, size - pos);
+            if (found == nullptr) {
+                return Fail(Truncated("JPEG picture data"));
+            }
+            pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - d.data());
+            if (pos + 1 >= size) {
+                return Fail(Truncated("JPEG picture data"));
+            }
+            const std::uint8_t next = d[pos + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                pos += 2;
+            } else if (next == 0xFF) {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+    }
+}
+
+bool StartsWith(Bytes d, const char* magic) {
+    const std::size_t length = std::strlen(magic);
+    return d.size() >= length && std::memcmp(d.data(), magic, length) == 0;
+}
+
+} // namespace
+
+PictureHeaderCheck CheckPictureData(Bytes data) {
+    if (data.empty()) {
+        return Fail("the file is empty");
+    }
+    if (StartsWith(data, "BM")) {
+        return CheckBmp(data);
+    }
+    if (StartsWith(data, "GIF87a") || StartsWith(data, "GIF89a")) {
+        return CheckGif(data);
+    }
+    if (StartsWith(data, "\xFF\xD8\xFF")) {
+        return CheckJpeg(data);
+    }
+    return Fail("not a BMP, JPG or GIF picture");
+}
+
+const char* PictureFormatName(PictureFormat format) {
+    switch (format) {
+    case PictureFormat::Bmp:
+        return "BMP";
+    case PictureFormat::Gif:
+        return "GIF";
+    case PictureFormat::Jpeg:
+        return "JPEG";
+    }
+    return "?";
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "picture_header_check.h"
+#include "qt_picture.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A loaded picture, or why there is none.
+struct PictureLoadResult {
+    std::optional<QtPicture> picture;
+    QString error; // set when picture is empty: the reason alone, without the file name
+};
+
+// Loads a BMP, JPG or GIF file (the first frame of an animation), deciding the format from the
+// content, not the name. The header is checked against the file before decoding (see
+// CheckPictureData), so a file that does not add up is refused without a large allocation.
+// Each call gives a new, independent picture object.
+PictureLoadResult LoadPictureFile(const QString& path);
+
+// The same for bytes already in memory.
+PictureLoadResult LoadPictureData(const QByteArray& data);
+
+// The photograph the window shows at start, embedded as ":/builtin-photo.bmp".
+PictureLoadResult LoadBuiltinPicture();
+
+inline constexpr const char* kBuiltinPicturePath = ":/builtin-photo.bmp";
