@@ -471,6 +471,12 @@ class WidgetHostTest : public QObject {
         QCOMPARE(ticks.size(), count);
     }
 
+    void qtHostLogsErrorsToTheApplicationLog() {
+        QtWidgetHost host;
+        QTest::ignoreMessage(QtCriticalMsg, "cSubclass.Subclass: Invalid window handle");
+        host.logError(QStringLiteral("cSubclass.Subclass: Invalid window handle"));
+    }
+
     void qtHostClipboard() {
         QtWidgetHost host;
         host.setClipboardText(QStringLiteral("3.7"));
