@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include "host_colours.h"
+
+class QFocusEvent;
+class QLabel;
+class QMouseEvent;
+
+// The prepared pictures of a mark strip: frame n is the 13 x 13 square at x = 13 n. Empty when
+// the picture is missing or has another size.
+QList<QPixmap> LoadMarkStrip(const QString& path, int frames);
+
+// The `Mark` part: shows one prepared picture of its strip, exactly as prepared in every
+// enabled state (a disabled look is a picture of its own, not a greyed one), over its own
+// background colour where the picture is transparent.
+class MarkPart : public QWidget {
+    Q_OBJECT
+  public:
+    MarkPart(QList<QPixmap> frames, QWidget* parent);
+
+    // Shows strip entry `index`; an index outside the strip leaves the picture as it is.
+    void showFrame(int index);
+    int frame() const { return m_frame; } // -1 before the first picture
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QList<QPixmap> m_frames;
+    int m_frame = -1;
+};
+
+// A mouse event as the widgets raise it: button 1 left, 2 right, 4 middle; shift state;
+// position relative to the part that received it, in twips.
+struct MouseArgs {
+    int button = 0;
+    int shift = 0;
+    float x = 0;
+    float y = 0;
+};
+MouseArgs MouseArgsOf(const QMouseEvent& event);
+
+// The caption label `lbl`: no background of its own, sized to its text.
+QLabel* MakeCaptionLabel(QWidget* parent);
+
+// Colours of a part: the text, or the background filled behind everything (all colour groups,
+// so a disabled part keeps the colour it is given).
+void SetTextColour(QWidget& part, ColourValue colour);
+void SetBackground(QWidget& part, ColourValue colour);
+
+// True for focus changes that leave the focus where it is inside the window (another window
+// or a menu took it for a while); the focus look ignores them.
+bool IgnoredFocusChange(const QFocusEvent& event);
+
+// Places `mark` (195 x 195 twips at the left) and `lbl` (at 240 twips) each centred vertically
+// in `widget`, after sizing `lbl` to its text. The widget's own size is left alone.
+void LayOutMarkAndCaption(const QWidget& widget, QWidget& mark, QLabel& lbl);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <Qt>
+
+#include <optional>
+
+// Decisions shared by the check box and the radio button, kept free of widgets so they can be
+// tested on their own.
+
+// The looks of a mark; a strip picture is 4 x state + look.
+enum class MarkLook { Normal = 0, Hover = 1, Pressed = 2, Disabled = 3 };
+
+// The check box's picture for `value` (0 unchecked, 1 checked, 2 grey); none for any other
+// value, whose mark keeps the picture it has.
+std::optional<int> CheckBoxFrame(int value, MarkLook look);
+int RadioButtonFrame(bool selected, MarkLook look);
+
+// The value a click gives a check box: 0 -> 1, 1 -> 0, 2 -> 0; any other value stays.
+int NextCheckBoxValue(int value);
+
+// Rounds to the nearest whole number, halves to the even neighbour.
+double RoundHalfEven(double value);
+
+// Top of a part of height `inner` centred in `outer`, both in twips: the difference is rounded
+// (halves to even) and then halved with the fraction dropped, so it may be negative.
+int CentredTop(double outer, double inner);
+
+// Twips to whole pixels for placing a part, rounded halves to even.
+int TwipsToWholePixels(double twips);
+
+// The leave poll's test: both bounds inclusive, so the column and the row just past the
+// client area still count as inside.
+bool PointerInside(QPoint client, QSize clientSize);
+
+// Mouse buttons and modifier keys as the mouse and key events report them: button 1 left,
+// 2 right, 4 middle; shift state 1 Shift, 2 Ctrl, 4 Alt.
+int MouseButtonCode(Qt::MouseButton button);
+// The buttons held during a move, added up the same way (left and right held: 3).
+int MouseButtonsCode(Qt::MouseButtons buttons);
+int ShiftState(Qt::KeyboardModifiers modifiers);
+
+// The key code a key event reports: the platform's virtual-key numbers (Space 32, "A" 65,
+// F1 112, ...); 0 for a key that has none.
+int VirtualKeyCode(int qtKey);
+
+// Lengths of the mark and the caption's place, in twips.
+constexpr int kMarkTwips = 195;        // 13 pixels
+constexpr int kCaptionLeftTwips = 240; // 45 twips (3 pixels) after the mark
+constexpr int kMarkPixels = 13;
