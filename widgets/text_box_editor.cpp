@@ -1,0 +1,56 @@
+#include "text_box_editor.h"
+
+#include <QProxyStyle>
+
+#include <limits>
+
+namespace {
+
+// The application's style with another mask character; Qt offers no property for it.
+class MaskCharacterStyle : public QProxyStyle {
+  public:
+    explicit MaskCharacterStyle(QChar character) : m_character(character) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return m_character.unicode();
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+  private:
+    QChar m_character;
+};
+
+} // namespace
+
+TextBoxEditor::TextBoxEditor(Owner& owner, QWidget* parent) : QLineEdit(parent), m_owner(owner) {
+    setObjectName(QStringLiteral("VbTextBox"));
+    setFrame(false);
+    // The limit is the box's own: it holds back typing and pastes but never a text set by code,
+    // which Qt's limit would cut.
+    setMaxLength(std::numeric_limits<int>::max());
+}
+
+TextBoxEditor::~TextBoxEditor() {
+    if (m_maskStyle) {
+        setStyle(nullptr); // the widget must not outlive its style
+    }
+}
+
+void TextBoxEditor::setPasswordCharacter(QChar character) {
+    m_passwordCharacter = character;
+    if (character.isNull()) {
+        setEchoMode(QLineEdit::Normal);
+        if (m_maskStyle) {
+            setStyle(nullptr);
+            m_maskStyle.reset();
+        }
+        return;
+    }
+    auto style = std::make_unique<MaskCharacterStyle>(character);
+    setStyle(style.get());
+    m_maskStyle = std::move(style); // the old one goes only after the new one is in place
+    setEchoMode(QLineEdit::Password);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <memory>
+
+class QProxyStyle;
+
+// The text box's inset single-line editor. It decides nothing itself: its key, mouse, focus and
+// context-menu events go to its owner, which may fall back on the editor's own handling through
+// the default* calls.
+class TextBoxEditor : public QLineEdit {
+    Q_OBJECT
+  public:
+    class Owner {
+      public:
+        virtual void editorKeyPress(QKeyEvent& event) = 0;
+        virtual void editorKeyRelease(QKeyEvent& event) = 0;
+        virtual void editorInputMethod(QInputMethodEvent& event) = 0;
+        virtual void editorMousePress(QMouseEvent& event) = 0;
+        virtual void editorMouseRelease(QMouseEvent& event) = 0;
+        virtual void editorDoubleClick(QMouseEvent& event) = 0;
+        virtual void editorContextMenu(QContextMenuEvent& event) = 0;
+        virtual void editorFocusIn(QFocusEvent& event) = 0;
+        virtual void editorFocusOut(QFocusEvent& event) = 0;
+
+      protected:
+        ~Owner() = default;
+    };
+
+    TextBoxEditor(Owner& owner, QWidget* parent);
+    ~TextBoxEditor() override;
+
+    // The character shown for each typed one while masking; a null character shows the text.
+    void setPasswordCharacter(QChar character);
+    QChar passwordCharacter() const { return m_passwordCharacter; }
+
+    void defaultKeyPress(QKeyEvent* event) { QLineEdit::keyPressEvent(event); }
+    void defaultKeyRelease(QKeyEvent* event) { QLineEdit::keyReleaseEvent(event); }
+    void defaultInputMethod(QInputMethodEvent* event) { QLineEdit::inputMethodEvent(event); }
+    void defaultMousePress(QMouseEvent* event) { QLineEdit::mousePressEvent(event); }
+    void defaultMouseRelease(QMouseEvent* event) { QLineEdit::mouseReleaseEvent(event); }
+    void defaultDoubleClick(QMouseEvent* event) { QLineEdit::mouseDoubleClickEvent(event); }
+    void defaultFocusIn(QFocusEvent* event) { QLineEdit::focusInEvent(event); }
+    void defaultFocusOut(QFocusEvent* event) { QLineEdit::focusOutEvent(event); }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override { m_owner.editorKeyPress(*event); }
+    void keyReleaseEvent(QKeyEvent* event) override { m_owner.editorKeyRelease(*event); }
+    void inputMethodEvent(QInputMethodEvent* event) override { m_owner.editorInputMethod(*event); }
+    void mousePressEvent(QMouseEvent* event) override { m_owner.editorMousePress(*event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { m_owner.editorMouseRelease(*event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.editorDoubleClick(*event); }
+    void contextMenuEvent(QContextMenuEvent* event) override { m_owner.editorContextMenu(*event); }
+    void focusInEvent(QFocusEvent* event) override { m_owner.editorFocusIn(*event); }
+    void focusOutEvent(QFocusEvent* event) override { m_owner.editorFocusOut(*event); }
+
+  private:
+    Owner& m_owner;
+    QChar m_passwordCharacter;
+    std::unique_ptr<QProxyStyle> m_maskStyle; // supplies the mask character; set while masking
+};
