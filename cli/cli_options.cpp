@@ -249,8 +249,10 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         return Usage("no input picture given");
     }
     if (options.centres && options.centres->size() != options.clusters) {
-        return Usage("--centres gives " + std::to_string(options.centres->size()) +
-                     " centres but --clusters is " + std::to_string(options.clusters));
+        const std::size_t given = options.centres->size();
+        return Usage("--centres gives " + std::to_string(given) +
+                     (given == 1 ? " centre" : " centres") + " but --clusters is " +
+                     std::to_string(options.clusters));
     }
     parse.outcome = CliParse::Outcome::Run;
     return parse;

@@ -1,0 +1,295 @@
+// The command line of clustrova-cli: defaults, every option, bounds, and the JSON report.
+
+#include "cli_options.h"
+#include "cli_report.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+using Arguments = std::vector<std::string>;
+Q_DECLARE_METATYPE(Arguments)
+
+namespace {
+
+CliOptions Parsed(const Arguments& arguments) {
+    const CliParse parse = ParseCliArguments(arguments);
+    if (parse.outcome != CliParse::Outcome::Run) {
+        qFatal("refused: %s", parse.error.c_str());
+    }
+    return parse.options;
+}
+
+Arguments With(std::initializer_list<std::string> options) {
+    Arguments arguments{"in.bmp"};
+    arguments.insert(arguments.end(), options);
+    return arguments;
+}
+
+// The value after `"key":` in a one-line JSON object, up to the next ',' or '}'.
+std::string JsonValue(const std::string& json, const std::string& key) {
+    const std::size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = at + key.size() + 3;
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
+} // namespace
+
+class CliOptionsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void defaultsAreTheWindowsStartValues();
+    void everyOptionIsTaken();
+    void valuesMayFollowAnEqualsSign();
+    void boundsAreInclusive();
+    void centresAreGivenRedFirst();
+    void inputMayLookLikeAnOption();
+    void helpWins();
+    void mistakesAreRefusedWithAReason_data();
+    void mistakesAreRefusedWithAReason();
+    void jsonHoldsEveryKeyInOrder();
+    void jsonValidityReadsBackExactly_data();
+    void jsonValidityReadsBackExactly();
+    void distinctColoursIgnoreTheFourthByte();
+};
+
+void CliOptionsTest::defaultsAreTheWindowsStartValues() {
+    const CliOptions options = Parsed({"picture.jpg"});
+    QCOMPARE(options.input, std::string("picture.jpg"));
+    QVERIFY(options.method == CliMethod::Fcm);
+    QCOMPARE(options.clusters, 2);
+    QCOMPARE(options.iterations, 20);
+    QCOMPARE(options.minDistance, 3);
+    QCOMPARE(options.exponent, 2);
+    QVERIFY(!options.distinctColours);
+    QVERIFY(options.distance == DistanceKind::Euclidean);
+    QVERIFY(options.defuzzification == Defuzzification::MaxMembership);
+    QVERIFY(options.init == CentreInit::RandomColours);
+    QVERIFY(!options.centres && !options.seed);
+    QCOMPARE(options.threads, 0u);
+    QVERIFY(options.output.empty() && options.layers.empty() && !options.json);
+}
+
+void CliOptionsTest::everyOptionIsTaken() {
+    const CliOptions options = Parsed({"--method",       "hcm",
+                                       "--clusters",     "3",
+                                       "--iterations",   "-7",
+                                       "--min-distance", "-1",
+                                       "--exponent",     "0",
+                                       "--samples",      "colours",
+                                       "--distance",     "chessboard",
+                                       "--defuzzify",    "weighted",
+                                       "--init",         "thumbnail-hcm",
+                                       "--centres",      "1,2,3;4,5,6;7,8,9",
+                                       "--seed",         "42",
+                                       "--threads",      "4",
+                                       "--output",       "out.png",
+                                       "--layers",       "layers",
+                                       "--json",         "in.gif"});
+    QCOMPARE(options.input, std::string("in.gif"));
+    QVERIFY(options.method == CliMethod::Hcm);
+    QCOMPARE(options.clusters, 3);
+    QCOMPARE(options.iterations, -7);
+    QCOMPARE(options.minDistance, -1);
+    QCOMPARE(options.exponent, 0);
+    QVERIFY(options.distinctColours);
+    QVERIFY(options.distance == DistanceKind::ChessBoard);
+    QVERIFY(options.defuzzification == Defuzzification::WeightedIndex);
+    QVERIFY(options.init == CentreInit::ThumbnailHcm);
+    QVERIFY(options.centres && options.centres->size() == 3);
+    QCOMPARE(*options.seed, 42u);
+    QCOMPARE(options.threads, 4u);
+    QCOMPARE(options.output, std::string("out.png"));
+    QCOMPARE(options.layers, std::string("layers"));
+    QVERIFY(options.json);
+
+    // Each name of each choice maps to its own value.
+    QVERIFY(Parsed(With({"--method", "none"})).method == CliMethod::None);
+    QVERIFY(Parsed(With({"--method", "fcm"})).method == CliMethod::Fcm);
+    QVERIFY(!Parsed(With({"--samples", "pixels"})).distinctColours);
+    QVERIFY(Parsed(With({"--distance", "cityblock"})).distance == DistanceKind::CityBlock);
+    QVERIFY(Parsed(With({"--distance", "euclidean"})).distance == DistanceKind::Euclidean);
+    QVERIFY(Parsed(With({"--defuzzify", "half"})).defuzzification ==
+            Defuzzification::HalfCumulative);
+    QVERIFY(Parsed(With({"--defuzzify", "max"})).defuzzification == Defuzzification::MaxMembership);
+    QVERIFY(Parsed(With({"--init", "random-colours"})).init == CentreInit::RandomColours);
+    QVERIFY(Parsed(With({"--init", "random-samples"})).init == CentreInit::RandomSamples);
+    QVERIFY(Parsed(With({"--init", "mean-std"})).init == CentreInit::MeanStdSpread);
+    QVERIFY(Parsed(With({"--init", "full-hcm"})).init == CentreInit::FullHcm);
+}
+
+void CliOptionsTest::valuesMayFollowAnEqualsSign() {
+    const CliOptions options = Parsed(With({"--clusters=4", "--init=mean-std", "--output=a=b.bmp",
+                                            "--centres=1,1,1;2,2,2;"
+                                            "3,3,3;4,4,4"}));
+    QCOMPARE(options.clusters, 4);
+    QVERIFY(options.init == CentreInit::MeanStdSpread);
+    QCOMPARE(options.output, std::string("a=b.bmp"));
+    QCOMPARE(options.centres->size(), 4u);
+}
+
+void CliOptionsTest::boundsAreInclusive() {
+    QCOMPARE(Parsed(With({"--clusters", "1"})).clusters, 1);
+    QCOMPARE(Parsed(With({"--clusters", "255"})).clusters, 255);
+    QCOMPARE(Parsed(With({"--exponent", "255"})).exponent, 255);
+    QCOMPARE(Parsed(With({"--iterations", "-2147483648"})).iterations,
+             std::numeric_limits<std::int32_t>::min());
+    QCOMPARE(Parsed(With({"--min-distance", "2147483647"})).minDistance,
+             std::numeric_limits<std::int32_t>::max());
+    QCOMPARE(*Parsed(With({"--seed", "18446744073709551615"})).seed,
+             std::numeric_limits<std::uint64_t>::max());
+    QCOMPARE(Parsed(With({"--threads", "1024"})).threads, 1024u);
+}
+
+void CliOptionsTest::centresAreGivenRedFirst() {
+    const std::optional<ClusterCentres> centres = ParseCentres(" 10, 20,30;-5,300 ,7");
+    QVERIFY(centres);
+    QCOMPARE(centres->size(), 2u);
+    QVERIFY((*centres)[0] == (Centre{30, 20, 10})); // blue, green, red
+    QVERIFY((*centres)[1] == (Centre{7, 300, -5})); // outside 0..255 is allowed, as in the engine
+    for (const char* bad : {"", "1,2", "1,2,3,4", "1,2,3;", ";1,2,3", "1,,3", "a,b,c", "1.5,2,3",
+                            "1,2,3;4,5", "2147483648,0,0", "1;2;3"}) {
+        QVERIFY2(!ParseCentres(bad), bad);
+    }
+}
+
+void CliOptionsTest::inputMayLookLikeAnOption() {
+    QCOMPARE(Parsed({"--", "-odd name.bmp"}).input, std::string("-odd name.bmp"));
+    QCOMPARE(Parsed({"-"}).input, std::string("-"));
+    // A value is taken as it is, even when it starts with a dash.
+    QCOMPARE(Parsed(With({"--output", "-out.bmp"})).output, std::string("-out.bmp"));
+}
+
+void CliOptionsTest::helpWins() {
+    QVERIFY(ParseCliArguments({"--help"}).outcome == CliParse::Outcome::Help);
+    QVERIFY(ParseCliArguments({"in.bmp", "-h", "--bogus"}).outcome == CliParse::Outcome::Help);
+    const std::string usage = CliUsage();
+    for (const char* option :
+         {"--method", "--clusters", "--iterations", "--min-distance", "--exponent", "--samples",
+          "--distance", "--defuzzify", "--init", "--centres", "--seed", "--threads", "--output",
+          "--layers", "--json", "--help"}) {
+        QVERIFY2(usage.find(option) != std::string::npos, option);
+    }
+}
+
+void CliOptionsTest::mistakesAreRefusedWithAReason_data() {
+    QTest::addColumn<Arguments>("arguments");
+    QTest::addColumn<QString>("reason");
+    auto row = [](const char* name, Arguments arguments, const char* reason) {
+        QTest::newRow(name) << arguments << QString::fromUtf8(reason);
+    };
+    row("no input", {"--json"}, "no input picture given");
+    row("two inputs", {"a.bmp", "b.bmp"}, "more than one input picture: \"a.bmp\" and \"b.bmp\"");
+    row("unknown option", With({"--colours", "3"}), "unknown option \"--colours\"");
+    row("single dash", With({"-c", "3"}), "unknown option \"-c\"");
+    row("missing value", With({"--clusters"}), "--clusters needs a value");
+    row("twice", With({"--clusters", "3", "--clusters=4"}), "--clusters is given more than once");
+    row("json value", With({"--json=yes"}), "--json takes no value");
+    row("clusters 0", With({"--clusters", "0"}),
+        "--clusters: \"0\" is not a whole number from 1 to 255");
+    row("clusters 256", With({"--clusters", "256"}), "from 1 to 255");
+    row("clusters decimal", With({"--clusters", "2.5"}), "from 1 to 255");
+    row("clusters empty", With({"--clusters="}), "--clusters: \"\" is not a whole number");
+    row("clusters spaced", With({"--clusters", " 3"}), "from 1 to 255");
+    row("clusters plus", With({"--clusters", "+3"}), "from 1 to 255");
+    row("clusters hex", With({"--clusters", "0x10"}), "from 1 to 255");
+    row("exponent -1", With({"--exponent", "-1"}),
+        "--exponent: \"-1\" is not a whole number from 0 to 255");
+    row("exponent 256", With({"--exponent", "256"}), "from 0 to 255");
+    row("iterations 2^31", With({"--iterations", "2147483648"}),
+        "--iterations: \"2147483648\" is not a whole number from -2147483648 to 2147483647");
+    row("iterations below", With({"--iterations", "-2147483649"}), "from -2147483648");
+    row("iterations 1e3", With({"--iterations", "1e3"}), "from -2147483648");
+    row("min-distance text", With({"--min-distance", "far"}),
+        "--min-distance: \"far\" is not a whole number");
+    row("method", With({"--method", "kmeans"}), "--method: \"kmeans\" is not one of fcm|hcm|none");
+    row("samples", With({"--samples", "colors"}),
+        "--samples: \"colors\" is not one of pixels|colours");
+    row("distance", With({"--distance", "manhattan"}),
+        "--distance: \"manhattan\" is not one of euclidean|cityblock|chessboard");
+    row("defuzzify", With({"--defuzzify", "mean"}),
+        "--defuzzify: \"mean\" is not one of max|half|weighted");
+    row("init", With({"--init", "kmeans++"}),
+        "--init: \"kmeans++\" is not one of "
+        "random-colours|random-samples|mean-std|thumbnail-hcm|full-hcm");
+    row("init case", With({"--init", "Mean-Std"}), "is not one of");
+    row("centres malformed", With({"--centres", "1,2;3,4,5"}),
+        "--centres: \"1,2;3,4,5\" is not a list of centres");
+    row("centres fewer", With({"--centres", "1,2,3"}),
+        "--centres gives 1 centre but --clusters is 2");
+    row("centres more", With({"--clusters", "1", "--centres", "1,2,3;4,5,6"}),
+        "--centres gives 2 centres but --clusters is 1");
+    row("seed negative", With({"--seed", "-1"}), "--seed: \"-1\" is not a whole number from 0");
+    row("seed 2^64", With({"--seed", "18446744073709551616"}), "from 0 to 18446744073709551615");
+    row("threads 1025", With({"--threads", "1025"}),
+        "--threads: \"1025\" is not a whole number from 0 to 1024");
+    row("output empty", With({"--output", ""}), "--output: needs a non-empty path");
+    row("layers empty", With({"--layers="}), "--layers: needs a non-empty path");
+}
+
+void CliOptionsTest::mistakesAreRefusedWithAReason() {
+    QFETCH(Arguments, arguments);
+    QFETCH(QString, reason);
+    const CliParse parse = ParseCliArguments(arguments);
+    QVERIFY(parse.outcome == CliParse::Outcome::UsageError);
+    const QString error = QString::fromStdString(parse.error);
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY(!error.contains(QLatin1Char('\n')));
+}
+
+void CliOptionsTest::jsonHoldsEveryKeyInOrder() {
+    CliReport report;
+    report.centres = {Centre{3, 2, 1}, Centre{-6, 5, 400}};
+    report.passes = 7;
+    report.width = 8;
+    report.height = 9;
+    report.samples = 72;
+    report.elapsedMs = 5;
+    QCOMPARE(CliJson(report), std::string("{\"centres\":[[1,2,3],[400,5,-6]],\"passes\":7,"
+                                          "\"width\":8,\"height\":9,\"samples\":72,"
+                                          "\"elapsed_ms\":5}\n"));
+    report.validity = 0.5;
+    QCOMPARE(JsonValue(CliJson(report), "validity"), std::string("0.5"));
+    report.validity = std::nan("");
+    QCOMPARE(JsonValue(CliJson(report), "validity"), std::string("null"));
+    report.validity = -std::numeric_limits<double>::infinity();
+    QCOMPARE(JsonValue(CliJson(report), "validity"), std::string("null"));
+}
+
+void CliOptionsTest::jsonValidityReadsBackExactly_data() {
+    QTest::addColumn<double>("validity");
+    QTest::newRow("third") << 1.0 / 3.0;
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2;
+    QTest::newRow("negative") << -0.00022876051298115208;
+    QTest::newRow("smallest") << std::numeric_limits<double>::denorm_min();
+    QTest::newRow("largest") << std::numeric_limits<double>::max();
+    QTest::newRow("whole") << -254.0;
+}
+
+void CliOptionsTest::jsonValidityReadsBackExactly() {
+    QFETCH(double, validity);
+    CliReport report;
+    report.validity = validity;
+    const std::string text = JsonValue(CliJson(report), "validity");
+    const double back = std::strtod(text.c_str(), nullptr);
+    QVERIFY2(std::memcmp(&back, &validity, sizeof back) == 0, text.c_str());
+}
+
+void CliOptionsTest::distinctColoursIgnoreTheFourthByte() {
+    PixelBuffer pixels(3, 2);
+    const std::uint8_t colours[6][4] = {{1, 2, 3, 0}, {1, 2, 3, 9},       {1, 2, 4, 0},
+                                        {2, 1, 3, 0}, {255, 255, 255, 0}, {1, 2, 4, 255}};
+    std::memcpy(pixels.bytes.data(), colours, sizeof colours);
+    QCOMPARE(CountDistinctColours(pixels), 4);
+    QCOMPARE(CountDistinctColours(PixelBuffer()), 0);
+}
+
+QTEST_APPLESS_MAIN(CliOptionsTest)
+#include "cli_options_test.moc"
