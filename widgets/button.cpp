@@ -27,7 +27,7 @@ const QString kCaptionKey = QStringLiteral("Caption");
 const QString kFontKey = QStringLiteral("Font");
 const QString kFontColorKey = QStringLiteral("FontColor");
 const QString kCaptionReadDefault = QStringLiteral("XpButton");
-const QString kCaptionWriteDefault = QStringLiteral("XpButton1");
+const QString kCaptionWriteDefault = QStringLiteral("XpButton");
 
 constexpr int kPollInterval = 50;           // milliseconds
 constexpr int kInitialIconSize = 17;        // pixels, until a picture sizes the icon part

@@ -154,6 +154,9 @@ void CheckBox::showFrame(std::optional<int> frame) {
 
 bool CheckBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_mark || watched == m_lbl) {
+        if (!isEnabled() && IsInputEvent(*event)) {
+            return true; // a disabled widget takes no input, whichever part is under the pointer
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:

@@ -91,6 +91,20 @@ bool IgnoredFocusChange(const QFocusEvent& event) {
     return event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason;
 }
 
+bool IsInputEvent(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void LayOutMarkAndCaption(const QWidget& widget, QWidget& mark, QLabel& lbl) {
     lbl.resize(lbl.sizeHint());
     const double height = PixelsToTwips(widget.height());

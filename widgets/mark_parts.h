@@ -58,6 +58,9 @@ void SetBackground(QWidget& part, ColourValue colour);
 // or a menu took it for a while); the focus look ignores them.
 bool IgnoredFocusChange(const QFocusEvent& event);
 
+// Mouse and key input. Qt gives it to a disabled part's event filters; the widgets drop it there.
+bool IsInputEvent(const QEvent& event);
+
 // Places `mark` (195 x 195 twips at the left) and `lbl` (at 240 twips) each centred vertically
 // in `widget`, after sizing `lbl` to its text. The widget's own size is left alone.
 void LayOutMarkAndCaption(const QWidget& widget, QWidget& mark, QLabel& lbl);

@@ -170,6 +170,9 @@ bool RadioButton::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_mark && watched != m_lbl) {
         return QWidget::eventFilter(watched, event);
     }
+    if (!isEnabled() && IsInputEvent(*event)) {
+        return true; // a disabled widget takes no input, whichever part is under the pointer
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

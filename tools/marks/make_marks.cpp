@@ -29,8 +29,8 @@ QColor Mix(const QColor& from, const QColor& to, double t) {
                   channel(from.blue(), to.blue()));
 }
 
-// 0 at the top left corner of the 13 x 13 mark, 1 at the bottom right.
-double Diagonal(int x, int y) { return (x + y) / double(2 * (kSize - 1)); }
+// 0 at the top left pixel inside the 1-pixel border, 1 at the bottom right one.
+double Diagonal(int x, int y) { return (x + y - 2) / double(2 * (kSize - 3)); }
 
 // ----- check box -----
 
