@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Times clustrova-cli against the peer libraries (R e1071, scikit-fuzzy, OpenCV, scikit-learn) on
+# the same pictures with the same work, interleaved, and prints the table of times and ratios
+# (also written to OUT_DIR/results.md, raw runs to OUT_DIR/results.jsonl).
+#
+# Usage: bench/compare.sh [OUT_DIR] [options passed to compare.py]
+#   OUT_DIR            scratch folder (default /tmp/clustrova-bench); pictures go to OUT_DIR/pictures
+#   --runs N           runs per cell, median reported (default 3)
+#   --slow-runs N      runs of the e1071 cells on multi-megapixel pictures (default 1; ~1 min each)
+#   --only a,b         only these case ids (fcm-m2 fcm-m4 fcm-alldistinct hcm hcm-alldistinct
+#                      fcm-colours fcm-c4-2 fcm-c32 fcm-c32-2 mem-12mp)
+#   --sizes            also every photograph size, cheap peers only
+#   --no-peers         our CLI only
+# Environment: CLI (default: the newest build*/cli/clustrova-cli), PEERS (default
+# ../shared/bench-peers beside the repository), SKFUZZY_PATH (scikit-fuzzy's source, if any).
+# The peers install with their own setup.sh (Debian packages); a full run takes about 20 minutes.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+out=/tmp/clustrova-bench
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+    out=$1
+    shift
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+cli=${CLI:-}
+if [ -z "$cli" ]; then
+    cli=$(ls -t "$repo"/build*/cli/clustrova-cli 2>/dev/null | head -1 || true)
+fi
+[ -x "$cli" ] || { echo "error: no clustrova-cli (build it, or set CLI=path)" >&2; exit 1; }
+cli=$(readlink -f "$cli")
+peers=${PEERS:-$repo/../shared/bench-peers}
+[ -f "$peers/e1071_fcm.R" ] || { echo "error: peer runners not found in $peers (set PEERS=folder)" >&2; exit 1; }
+peers=$(cd "$peers" && pwd)
+for tool in Rscript /usr/bin/python3 /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "error: $tool missing: run the peers' setup.sh" >&2; exit 1; }
+done
+
+bash "$here/make_pictures.sh" "$out/pictures"
+echo "clustrova-cli: $cli" >&2
+exec /usr/bin/python3 "$here/compare.py" --cli "$cli" --pictures "$out/pictures" --peers "$peers" \
+    --out "$out" "$@"
