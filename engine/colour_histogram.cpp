@@ -12,7 +12,7 @@ namespace {
 // zero pages, so only the pages in use cost anything.
 class ColourIndex {
   public:
-    ColourIndex() : m_table(kFirstCapacity, 0), m_mask(kFirstCapacity - 1) {}
+    ColourIndex() : m_table(kFirstCapacity, 0), m_mask(kFirstCapacity - 1), m_shift(52) {}
 
     // The number + 1 of `key`; or 0 after recording `key` as number `size`, the count of colours
     // recorded so far, which `colours` lists (4 bytes each) for rebuilding the table.
@@ -25,7 +25,7 @@ class ColourIndex {
             }
             return found;
         }
-        std::size_t slot = Hash(key) & m_mask;
+        std::size_t slot = Slot(key);
         for (;;) {
             const std::uint64_t entry = m_table[slot];
             if (entry == 0) {
@@ -51,8 +51,9 @@ class ColourIndex {
         void operator()(std::int32_t* p) const { std::free(p); }
     };
 
-    static std::size_t Hash(std::uint32_t key) {
-        return static_cast<std::size_t>((key * 0x9E3779B1u) >> 8);
+    // Fibonacci hashing: the top bits of the product mix every bit of the key.
+    std::size_t Slot(std::uint32_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
     static std::uint64_t Pack(std::uint32_t key, std::size_t value) {
         return (static_cast<std::uint64_t>(value) << 32) | key;
@@ -73,9 +74,10 @@ class ColourIndex {
         }
         m_table.assign(capacity, 0);
         m_mask = capacity - 1;
+        --m_shift;
         for (std::size_t i = 0; i < size; ++i) {
             const std::uint32_t key = Key(colours + 4 * i);
-            std::size_t slot = Hash(key) & m_mask;
+            std::size_t slot = Slot(key);
             while (m_table[slot] != 0) {
                 slot = (slot + 1) & m_mask;
             }
@@ -92,6 +94,7 @@ class ColourIndex {
   private:
     std::vector<std::uint64_t> m_table; // value + 1 in the high half, colour in the low; 0 empty
     std::size_t m_mask;
+    int m_shift; // 64 - log2(capacity)
     std::unique_ptr<std::int32_t, FreeDeleter> m_direct;
 };
 

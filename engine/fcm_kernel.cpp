@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -34,6 +35,16 @@ CentreColumns Columns(const ClusterCentres& centres) {
     return columns;
 }
 
+// The tile loops are compiled twice, for the baseline and for AVX2, and the better one is chosen
+// when the program starts. Both do the same operations in the same order (no contraction into
+// fused multiply-adds, no reordered sums), so they give the same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define TILE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TILE_CLONES
+#endif
+#define TILE_INLINE [[gnu::always_inline]] inline
+
 // A tile of samples and its per-cluster arrays, cluster-major ([j * kTile + i]). Entries past
 // `count` are black samples of weight 0 that keep the loops at a fixed length; no result reads
 // them.
@@ -45,27 +56,35 @@ struct Tile {
     void Load(const SampleView& samples, std::size_t first, std::size_t n) {
         count = n;
         for (std::size_t i = 0; i < kTile; ++i) {
+            double b = 0.0, g = 0.0, r = 0.0, w = 0.0;
             if (i < n) {
                 const std::uint8_t* colour = samples.bgrx + 4 * (first + i);
-                blue[i] = colour[0];
-                green[i] = colour[1];
-                red[i] = colour[2];
-                weight[i] = static_cast<double>(samples.Weight(first + i));
-            } else {
-                blue[i] = green[i] = red[i] = weight[i] = 0.0;
+                b = colour[0];
+                g = colour[1];
+                r = colour[2];
+                w = static_cast<double>(samples.Weight(first + i));
             }
+            blue[i] = b;
+            green[i] = g;
+            red[i] = r;
+            weight[i] = w;
+            channels[4 * i] = b;
+            channels[4 * i + 1] = g;
+            channels[4 * i + 2] = r;
+            channels[4 * i + 3] = 1.0;
         }
     }
 
     std::size_t c;
     std::size_t count = 0;
     double blue[kTile], green[kTile], red[kTile], weight[kTile];
-    double termSum[kTile], zeros[kTile];
+    double channels[4 * kTile]; // blue, green, red, 1 per sample: one row of the pass sums
+    double termSum[kTile], zeros[kTile], inverse[kTile];
     std::vector<double> distance, term, membership;
 };
 
 // Differences are whole numbers, exact in double, so every distance is exact.
-void Distances(Tile& tile, const CentreColumns& centres, DistanceKind kind) {
+TILE_INLINE void Distances(Tile& tile, const CentreColumns& centres, DistanceKind kind) {
     for (std::size_t j = 0; j < tile.c; ++j) {
         const double cb = centres.blue[j], cg = centres.green[j], cr = centres.red[j];
         double* d = tile.distance.data() + j * kTile;
@@ -94,7 +113,7 @@ void Distances(Tile& tile, const CentreColumns& centres, DistanceKind kind) {
 
 // The terms d^(-q), 0 for a zero distance. A zero distance is replaced by 1 before the power so
 // the loops compute nothing that could trap, then masked.
-void Terms(Tile& tile, const MembershipRule& rule, const std::vector<double>& table) {
+TILE_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vector<double>& table) {
     const std::size_t size = tile.c * kTile;
     const double* d = tile.distance.data();
     double* t = tile.term.data();
@@ -147,11 +166,12 @@ void Terms(Tile& tile, const MembershipRule& rule, const std::vector<double>& ta
 // the term of a centre at distance 0; U(j) = 1 when d_j = 0 itself. With t_l = d_l^(-q), z the
 // number of zero distances and S the sum of t_l over the non-zero ones, that sum is
 // 100000 z + (S - t_j) / t_j, so U(j) = t_j / (100000 z t_j + S): the same quantity with c
-// powers per sample instead of c x c, and t_j / S when no centre coincides with the sample.
+// powers per sample instead of c x c, and t_j x (1 / S) when no centre coincides with the sample.
 //
 // m = 1 makes q infinite. Its limit is crisp: membership 1 in the nearest centre (the lowest
 // number among equally near ones), 0 in the others, which is hard c-means with rounded means.
-void Memberships(Tile& tile, const MembershipRule& rule, const std::vector<double>& table) {
+TILE_INLINE void Memberships(Tile& tile, const MembershipRule& rule,
+                             const std::vector<double>& table) {
     const std::size_t c = tile.c;
     double* u = tile.membership.data();
     const double* d = tile.distance.data();
@@ -174,20 +194,36 @@ void Memberships(Tile& tile, const MembershipRule& rule, const std::vector<doubl
     }
     Terms(tile, rule, table);
     const double* t = tile.term.data();
-    std::fill(std::begin(tile.termSum), std::end(tile.termSum), 0.0);
-    std::fill(std::begin(tile.zeros), std::end(tile.zeros), 0.0);
+    for (std::size_t i = 0; i < kTile; ++i) {
+        tile.termSum[i] = 0.0;
+        tile.zeros[i] = 0.0;
+    }
     for (std::size_t j = 0; j < c; ++j) {
         for (std::size_t i = 0; i < kTile; ++i) {
             tile.termSum[i] += t[j * kTile + i];
             tile.zeros[i] += d[j * kTile + i] == 0.0 ? 1.0 : 0.0;
         }
     }
+    bool anyZero = false;
+    for (std::size_t i = 0; i < kTile; ++i) {
+        // S is 0 only when every distance is 0, and then no quotient is used.
+        tile.inverse[i] = 1.0 / (tile.termSum[i] > 0.0 ? tile.termSum[i] : 1.0);
+        anyZero = anyZero || tile.zeros[i] != 0.0;
+    }
+    if (!anyZero) {
+        for (std::size_t j = 0; j < c; ++j) {
+            for (std::size_t i = 0; i < kTile; ++i) {
+                u[j * kTile + i] = t[j * kTile + i] * tile.inverse[i];
+            }
+        }
+        return;
+    }
     for (std::size_t j = 0; j < c; ++j) {
         for (std::size_t i = 0; i < kTile; ++i) {
             const std::size_t k = j * kTile + i;
-            // Only a zero distance gives a zero term; its quotient (0 / S) is masked.
             const double denominator = kCoincident * tile.zeros[i] * t[k] + tile.termSum[i];
-            const double value = t[k] / (denominator > 0.0 ? denominator : 1.0);
+            const double near = t[k] / (denominator > 0.0 ? denominator : 1.0);
+            const double value = tile.zeros[i] != 0.0 ? near : t[k] * tile.inverse[i];
             u[k] = d[k] == 0.0 ? 1.0 : value;
         }
     }
@@ -195,16 +231,22 @@ void Memberships(Tile& tile, const MembershipRule& rule, const std::vector<doubl
 
 // Weights U^m into tile.term: the memberships themselves for m = 1, 1 for m = 0 (also for
 // U = 1), otherwise by repeated squaring; the per-element steps are those of a scalar loop.
-void Weights(Tile& tile, const MembershipRule& rule) {
+TILE_INLINE void Weights(Tile& tile, const MembershipRule& rule) {
     const std::size_t size = tile.c * kTile;
     const double* u = tile.membership.data();
     double* w = tile.term.data();
     double* base = tile.distance.data(); // distances are no longer needed
-    std::fill(w, w + size, 1.0);
-    if (rule.path == PowerPath::Crisp) {
+    if (rule.path == PowerPath::Crisp || rule.exponent == 1) {
         std::copy(u, u + size, w);
         return;
     }
+    if (rule.exponent == 2) {
+        for (std::size_t k = 0; k < size; ++k) {
+            w[k] = u[k] * u[k];
+        }
+        return;
+    }
+    std::fill(w, w + size, 1.0);
     std::copy(u, u + size, base);
     for (unsigned e = rule.exponent; e != 0; e >>= 1) {
         if ((e & 1) != 0) {
@@ -218,6 +260,44 @@ void Weights(Tile& tile, const MembershipRule& rule) {
             }
         }
     }
+}
+
+// sum[0..3] += nw x (blue, green, red, 1): four independent sums in one vector operation, each
+// lane rounding exactly as a scalar would.
+TILE_INLINE void AddRow(double* sum, const double* x, double nw) {
+#if defined(__GNUC__)
+    using Lanes = double __attribute__((vector_size(32)));
+    Lanes s, v;
+    std::memcpy(&s, sum, sizeof s);
+    std::memcpy(&v, x, sizeof v);
+    s += nw * v;
+    std::memcpy(sum, &s, sizeof s);
+#else
+    for (std::size_t ch = 0; ch < 4; ++ch) {
+        sum[ch] += nw * x[ch];
+    }
+#endif
+}
+
+// One tile's part of a pass: per cluster, n w x added to blue, green and red and n w to T.
+TILE_CLONES void PassTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
+                          const std::vector<double>& table, double* sums) {
+    Distances(tile, centres, rule.distance);
+    Memberships(tile, rule, table);
+    Weights(tile, rule);
+    const double* w = tile.term.data();
+    const std::size_t c = tile.c;
+    for (std::size_t i = 0; i < tile.count; ++i) {
+        for (std::size_t j = 0; j < c; ++j) {
+            AddRow(sums + 4 * j, tile.channels + 4 * i, tile.weight[i] * w[j * kTile + i]);
+        }
+    }
+}
+
+TILE_CLONES void SweepTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
+                           const std::vector<double>& table) {
+    Distances(tile, centres, rule.distance);
+    Memberships(tile, rule, table);
 }
 
 std::size_t BlockCount(std::size_t samples) {
@@ -308,22 +388,8 @@ std::vector<double> FcmPassSums(const SampleView& samples, const ClusterCentres&
     ParallelFor(blocks, threads, [&](std::size_t block) {
         Tile tile(c);
         double* sums = partial.data() + block * c * 4;
-        ForEachTile(samples, block, tile, [&](std::size_t) {
-            Distances(tile, columns, rule.distance);
-            Memberships(tile, rule, table.Entries());
-            Weights(tile, rule);
-            const double* w = tile.term.data();
-            for (std::size_t i = 0; i < tile.count; ++i) {
-                for (std::size_t j = 0; j < c; ++j) {
-                    const double nw = tile.weight[i] * w[j * kTile + i];
-                    double* sum = sums + 4 * j;
-                    sum[0] += nw * tile.blue[i];
-                    sum[1] += nw * tile.green[i];
-                    sum[2] += nw * tile.red[i];
-                    sum[3] += nw;
-                }
-            }
-        });
+        ForEachTile(samples, block, tile,
+                    [&](std::size_t) { PassTile(tile, columns, rule, table.Entries(), sums); });
     });
     std::vector<double> totals(c * 4, 0.0);
     for (std::size_t block = 0; block < blocks; ++block) {
@@ -390,8 +456,7 @@ FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres
         double* sums = partial.data() + block * stride;
         std::vector<double> row(c);
         ForEachTile(samples, block, tile, [&](std::size_t first) {
-            Distances(tile, columns, rule.distance);
-            Memberships(tile, rule, table.Entries());
+            SweepTile(tile, columns, rule, table.Entries());
             const double* u = tile.membership.data();
             for (std::size_t i = 0; i < tile.count; ++i) {
                 const double rows = rowsPerPixel ? tile.weight[i] : 1.0;
@@ -426,8 +491,7 @@ void SampleMemberships(const std::uint8_t* bgr, const ClusterCentres& centres,
     const SampleView one{colour, nullptr, 1};
     Tile tile(centres.size());
     tile.Load(one, 0, 1);
-    Distances(tile, Columns(centres), rule.distance);
-    Memberships(tile, rule, {});
+    SweepTile(tile, Columns(centres), rule, {});
     for (std::size_t j = 0; j < centres.size(); ++j) {
         memberships[j] = tile.membership[j * kTile];
     }
