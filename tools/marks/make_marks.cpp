@@ -121,7 +121,8 @@ QColor RadioPixel(int state, Look look, int x, int y) {
     if (OnOutline(x, y)) {
         return look == Disabled ? QColor(203, 201, 187) : QColor(35, 86, 130);
     }
-    const double t = Diagonal(x, y);
+    // The disc's interior runs diagonally from (2, 2) to (10, 10).
+    const double t = std::clamp((x + y - 4) / 16.0, 0.0, 1.0);
     if (state == 1 && OnDot(x, y)) {
         if (look == Disabled) {
             return QColor(192, 191, 181);

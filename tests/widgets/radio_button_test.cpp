@@ -1,0 +1,633 @@
+#include "fake_widget_host.h"
+#include "mark_parts.h"
+#include "radio_button.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+QImage StripFrame(int index) {
+    static const QImage strip =
+        QImage(QString::fromLatin1(RadioButton::kStripPath)).convertToFormat(QImage::Format_ARGB32);
+    return strip.copy(13 * index, 0, 13, 13);
+}
+
+MarkPart* MarkOf(const RadioButton* radio) {
+    return radio->findChild<MarkPart*>(QStringLiteral("Mark"));
+}
+QLabel* LblOf(const RadioButton* radio) { return radio->findChild<QLabel*>(QStringLiteral("lbl")); }
+
+// The mark shows `index`: its disc carries the strip picture's pixels, and its corners the
+// widget's BackColor.
+bool ShowsFrame(const RadioButton* radio, int index) {
+    if (radio->shownFrame() != index) {
+        qWarning("%s shows entry %d, expected %d", qPrintable(radio->objectName()),
+                 radio->shownFrame(), index);
+        return false;
+    }
+    const QImage shown = MarkOf(radio)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage picture = StripFrame(index);
+    const QColor back = ColourFromValue(radio->BackColor());
+    for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            const QColor expected =
+                qAlpha(picture.pixel(x, y)) == 255 ? picture.pixelColor(x, y) : back;
+            if (shown.pixelColor(x, y) != expected) {
+                qWarning("mark pixel (%d, %d) is %s, expected %s", x, y,
+                         qPrintable(shown.pixelColor(x, y).name()), qPrintable(expected.name()));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A form with two frames: frame A holds a0 to a2 (Group false) and a3, a4 (Group true); frame B
+// holds b0 and b1. Each radio button is loaded from the host's store, the only way Group is
+// set, and is the member of a control array numbered by its position in its frame.
+struct Form {
+    FakeWidgetHost host;
+    QWidget window;
+    QWidget* frameA = nullptr;
+    QWidget* frameB = nullptr;
+    std::vector<RadioButton*> radios;
+    QStringList log; // events of every radio button, named, in order
+
+    Form() {
+        window.resize(500, 300);
+        frameA = new QWidget(&window);
+        frameA->setGeometry(0, 0, 250, 300);
+        frameB = new QWidget(&window);
+        frameB->setGeometry(250, 0, 250, 300);
+        add(frameA, "a0", false, 0);
+        add(frameA, "a1", false, 1);
+        add(frameA, "a2", false, 2);
+        add(frameA, "a3", true, 3);
+        add(frameA, "a4", true, 4);
+        add(frameB, "b0", false, 0);
+        add(frameB, "b1", false, 1);
+    }
+
+    RadioButton* add(QWidget* frame, const char* name, bool group, int index) {
+        if (group) {
+            host.properties().bag(QLatin1String(name)).write(QStringLiteral("Group"), true);
+        }
+        auto* radio = new RadioButton(host, frame);
+        radio->setObjectName(QLatin1String(name));
+        radio->setGeometry(10, 10 + 30 * index, 120, 25);
+        radio->setIndex(static_cast<qint16>(index));
+        host.loadControl(radio);
+        radios.push_back(radio);
+        const QString who = QLatin1String(name);
+        const auto mouse = [this, who](const char* event) {
+            return [this, who, event](int button, int shift, float x, float y) {
+                log << QStringLiteral("%1.%2(%3,%4,%5,%6)")
+                           .arg(who, QLatin1String(event))
+                           .arg(button)
+                           .arg(shift)
+                           .arg(double(x))
+                           .arg(double(y));
+            };
+        };
+        QObject::connect(radio, &RadioButton::Click, [this, who](qint16 index) {
+            log << QStringLiteral("%1.Click(%2)").arg(who).arg(index);
+        });
+        QObject::connect(radio, &RadioButton::KeyDown, [this, who](int key, int shift) {
+            log << QStringLiteral("%1.KeyDown(%2,%3)").arg(who).arg(key).arg(shift);
+        });
+        QObject::connect(radio, &RadioButton::KeyPress, [this, who](int ascii) {
+            log << QStringLiteral("%1.KeyPress(%2)").arg(who).arg(ascii);
+        });
+        QObject::connect(radio, &RadioButton::KeyUp, [this, who](int key, int shift) {
+            log << QStringLiteral("%1.KeyUp(%2,%3)").arg(who).arg(key).arg(shift);
+        });
+        QObject::connect(radio, &RadioButton::MouseOut,
+                         [this, who] { log << who + QStringLiteral(".MouseOut"); });
+        QObject::connect(radio, &RadioButton::MouseDown, mouse("MouseDown"));
+        QObject::connect(radio, &RadioButton::MouseMove, mouse("MouseMove"));
+        QObject::connect(radio, &RadioButton::MouseUp, mouse("MouseUp"));
+        return radio;
+    }
+
+    RadioButton* operator[](const QString& name) const {
+        for (RadioButton* radio : radios) {
+            if (radio->objectName() == name)
+                return radio;
+        }
+        return nullptr;
+    }
+    ManualTimer* timerOf(const QString& name) const {
+        return (*this)[name]->findChild<ManualTimer*>(QStringLiteral("Timer1"));
+    }
+    QString values() const { // e.g. "10010 01": frame A, then frame B
+        QString text;
+        for (RadioButton* radio : radios) {
+            if (radio->objectName() == QLatin1String("b0"))
+                text += QLatin1Char(' ');
+            text += radio->Value() ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        return text;
+    }
+
+    void send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
+              Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+    void move(QWidget* target, QPoint at) {
+        host.setCursorOver(target, at);
+        send(target, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    }
+    void click(QWidget* target, QPoint at = {3, 3}) {
+        send(target, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    void key(QWidget* target, QEvent::Type type, int key, const QString& text) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &event);
+    }
+    void focus(QWidget* target, QEvent::Type type) {
+        QFocusEvent event(type, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(target, &event);
+    }
+};
+
+// The radio buttons whose "Value" the host was told of, in order.
+QStringList ValueWrites(const QSignalSpy& notified) {
+    QStringList names;
+    for (const QList<QVariant>& args : notified) {
+        if (args.at(1).toString() == QLatin1String("Value")) {
+            names << args.at(0).value<QObject*>()->objectName();
+        }
+    }
+    return names;
+}
+
+QStringList KeysOf(const QSignalSpy& notified, const QObject* widget) {
+    QStringList keys;
+    for (const QList<QVariant>& args : notified) {
+        if (args.at(0).value<QObject*>() == widget)
+            keys << args.at(1).toString();
+    }
+    return keys;
+}
+
+} // namespace
+
+class RadioButtonTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void clickSelectsWithinContainerAndGroup_data();
+    void clickSelectsWithinContainerAndGroup();
+    void clickFromEachAreaSelectsOnce_data();
+    void clickFromEachAreaSelectsOnce();
+    void programWriteDoesNotExclude();
+    void disabledMemberIsCleared();
+    void controlsOfOtherKindsAreLeftAlone();
+    void hoverAndLeavePoll();
+    void moveReportsMarkPosition();
+    void focusLook();
+    void spaceSequence();
+    void otherKeysOnlyKeyDown_data();
+    void otherKeysOnlyKeyDown();
+    void creationLooksDisabledUntilPlaced();
+    void loadReadsInOrder();
+    void saveThenLoad_data();
+    void saveThenLoad();
+    void stripPictures();
+    void lookSheet();
+};
+
+void RadioButtonTest::clickSelectsWithinContainerAndGroup_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("values");          // a0..a4 b0 b1 after the click
+    QTest::addColumn<QStringList>("valueWrites"); // in order
+    QTest::addColumn<QStringList>("events");
+
+    // Start: a0, a3 and b0 selected.
+    QTest::newRow("a1 clears a0 and a2, itself included, then selects itself")
+        << "a1"
+        << "01010 10" << QStringList{"a0", "a1", "a2", "a1"}
+        << QStringList{"a1.MouseDown(1,0,45,45)", "a1.MouseUp(1,0,45,45)", "a1.Click(1)"};
+    QTest::newRow("a4 clears only the Group true set")
+        << "a4"
+        << "10001 10" << QStringList{"a3", "a4", "a4"}
+        << QStringList{"a4.MouseDown(1,0,45,45)", "a4.MouseUp(1,0,45,45)", "a4.Click(4)"};
+    QTest::newRow("b1 leaves frame A alone")
+        << "b1"
+        << "10010 01" << QStringList{"b0", "b1", "b1"}
+        << QStringList{"b1.MouseDown(1,0,45,45)", "b1.MouseUp(1,0,45,45)", "b1.Click(1)"};
+    QTest::newRow("the selected a0 touches nothing and still clicks")
+        << "a0"
+        << "10010 10" << QStringList{}
+        << QStringList{"a0.MouseDown(1,0,45,45)", "a0.MouseUp(1,0,45,45)", "a0.Click(0)"};
+}
+
+void RadioButtonTest::clickSelectsWithinContainerAndGroup() {
+    QFETCH(QString, target);
+    QFETCH(QString, values);
+    QFETCH(QStringList, valueWrites);
+    QFETCH(QStringList, events);
+    Form form;
+    form["a0"]->setValue(true);
+    form["a3"]->setValue(true);
+    form["b0"]->setValue(true);
+    QSignalSpy notified(&form.host, &WidgetHost::propertyNotified);
+    form.click(form[target]);
+    QCOMPARE(form.values(), values);
+    QCOMPARE(ValueWrites(notified), valueWrites);
+    QCOMPARE(form.log, events);
+    for (RadioButton* radio : form.radios) {
+        QVERIFY(ShowsFrame(radio, radio->Value() ? 4 : 0));
+    }
+}
+
+void RadioButtonTest::clickFromEachAreaSelectsOnce_data() {
+    QTest::addColumn<QString>("area");
+    QTest::newRow("widget") << "widget";
+    QTest::newRow("Mark") << "Mark";
+    QTest::newRow("lbl") << "lbl";
+}
+
+void RadioButtonTest::clickFromEachAreaSelectsOnce() {
+    QFETCH(QString, area);
+    Form form;
+    RadioButton* b1 = form["b1"];
+    b1->setCaption(QStringLiteral("City Block 距离"));
+    QWidget* target = area == QLatin1String("Mark")  ? static_cast<QWidget*>(MarkOf(b1))
+                      : area == QLatin1String("lbl") ? static_cast<QWidget*>(LblOf(b1))
+                                                     : b1;
+    QSignalSpy notified(&form.host, &WidgetHost::propertyNotified);
+    form.click(target, {2, 1});
+    QCOMPARE(form.log,
+             (QStringList{"b1.MouseDown(1,0,30,15)", "b1.MouseUp(1,0,30,15)", "b1.Click(1)"}));
+    QCOMPARE(ValueWrites(notified), (QStringList{"b0", "b1", "b1"}));
+    QCOMPARE(form.values(), QStringLiteral("00000 01"));
+}
+
+void RadioButtonTest::programWriteDoesNotExclude() {
+    Form form;
+    form["a0"]->setValue(true);
+    form["a1"]->setValue(true);
+    QCOMPARE(form.values(), QStringLiteral("11000 00"));
+    QVERIFY(form.log.isEmpty());
+    form.click(form["a2"]); // the next click makes the set exclusive again
+    QCOMPARE(form.values(), QStringLiteral("00100 00"));
+}
+
+void RadioButtonTest::disabledMemberIsCleared() {
+    Form form;
+    RadioButton* a2 = form["a2"];
+    a2->setValue(true);
+    a2->setEnabled(false);
+    QVERIFY(ShowsFrame(a2, 7));
+    form.click(form["a1"]);
+    QVERIFY(!a2->Value());
+    QVERIFY(ShowsFrame(a2, 3));
+    QCOMPARE(form.values(), QStringLiteral("01000 00"));
+}
+
+// Only RadioButton controls take part, whatever other controls of the frame call "Value".
+class ValueHolder : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool Value MEMBER m_value)
+    Q_PROPERTY(bool Group MEMBER m_group)
+  public:
+    using QWidget::QWidget;
+    bool m_value = true;
+    bool m_group = false;
+};
+
+void RadioButtonTest::controlsOfOtherKindsAreLeftAlone() {
+    Form form;
+    auto* other = new ValueHolder(form.frameA);
+    form.click(form["a1"]);
+    QVERIFY(other->m_value);
+    QCOMPARE(form.values(), QStringLiteral("01000 00"));
+}
+
+void RadioButtonTest::hoverAndLeavePoll() {
+    Form form;
+    RadioButton* a0 = form["a0"];
+    ManualTimer* timer = form.timerOf("a0");
+    form.move(a0, {60, 5});
+    form.move(a0, {61, 5});
+    QCOMPARE(form.log, QStringList{"a0.MouseMove(0,0,900,75)"});
+    QVERIFY(ShowsFrame(a0, 1));
+    QCOMPARE(timer->interval(), 50);
+    form.host.setCursorOver(a0, {120, 25}); // (w, h) still counts as inside
+    QCOMPARE(timer->advance(100), 2);
+    QVERIFY(ShowsFrame(a0, 1));
+    form.host.setCursorOver(a0, {121, 25});
+    QCOMPARE(timer->advance(49), 0);
+    QCOMPARE(timer->advance(1), 1);
+    QCOMPARE(form.log.last(), QStringLiteral("a0.MouseOut"));
+    QVERIFY(ShowsFrame(a0, 0));
+    QVERIFY(!timer->isEnabled());
+
+    // Pressed and dragged out: nothing until the release, then the next poll.
+    form.move(a0, {5, 5});
+    form.send(a0, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(ShowsFrame(a0, 2));
+    form.host.setCursorOver(a0, {300, 5});
+    QVERIFY(timer->fire());
+    QVERIFY(ShowsFrame(a0, 2));
+    form.send(a0, QEvent::MouseButtonRelease, {300, 5}, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!a0->Value()); // released outside: no click
+    QVERIFY(timer->fire());
+    QVERIFY(ShowsFrame(a0, 0));
+    QCOMPARE(form.log.last(), QStringLiteral("a0.MouseOut"));
+}
+
+void RadioButtonTest::moveReportsMarkPosition() {
+    Form form;
+    RadioButton* a1 = form["a1"];
+    // 25 pixels = 375 twips: the mark's top is (375 - 195) / 2 = 90 twips, 6 pixels.
+    QCOMPARE(MarkOf(a1)->pos(), QPoint(0, 6));
+    form.move(MarkOf(a1), {7, 9});
+    QCOMPARE(form.log, QStringList{"a1.MouseMove(0,0,0,90)"});
+    form.host.setCursorOver(a1, {200, 5});
+    QVERIFY(form.timerOf("a1")->fire());
+    form.move(LblOf(a1), {3, 4}); // the caption passes on its own position
+    QCOMPARE(form.log.last(), QStringLiteral("a1.MouseMove(0,0,45,60)"));
+}
+
+void RadioButtonTest::focusLook() {
+    Form form;
+    RadioButton* b0 = form["b0"];
+    MarkPart* mark = MarkOf(b0);
+    ManualTimer* timer = form.timerOf("b0");
+    QCOMPARE(mark->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(b0->focusProxy(), mark);
+
+    form.focus(mark, QEvent::FocusIn);
+    QVERIFY(ShowsFrame(b0, 1));
+    QVERIFY(!timer->isEnabled());
+    form.host.setCursorOver(b0, {500, 500});
+    QCOMPARE(timer->advance(500), 0); // the focus look stays while the pointer is elsewhere
+    form.move(b0, {5, 5});            // already showing the hover frame: nothing new
+    QVERIFY(!timer->isEnabled());
+    QVERIFY(ShowsFrame(b0, 1));
+
+    form.host.setCursorOver(b0, {500, 500});
+    form.focus(mark, QEvent::FocusOut);
+    QCOMPARE(b0->hoverFrame(), 1);
+    QVERIFY(ShowsFrame(b0, 1));
+    QVERIFY(timer->isEnabled());
+    QCOMPARE(timer->advance(50), 1);
+    QVERIFY(ShowsFrame(b0, 0));
+    QCOMPARE(form.log,
+             (QStringList{"b0.MouseMove(0,0,0,0)", "b0.MouseMove(0,0,0,0)", "b0.MouseOut"}));
+
+    // Disabled, the focus change shows nothing.
+    b0->setEnabled(false);
+    form.log.clear();
+    form.focus(mark, QEvent::FocusIn);
+    form.focus(mark, QEvent::FocusOut);
+    QVERIFY(form.log.isEmpty());
+    QVERIFY(ShowsFrame(b0, 3));
+}
+
+void RadioButtonTest::spaceSequence() {
+    Form form;
+    form["a0"]->setValue(true);
+    RadioButton* a1 = form["a1"];
+    QSignalSpy notified(&form.host, &WidgetHost::propertyNotified);
+    QObject::connect(&form.host, &WidgetHost::propertyNotified,
+                     [&form](QObject* widget, const QString& key) {
+                         form.log << widget->objectName() + QStringLiteral(":") + key;
+                     });
+    form.key(MarkOf(a1), QEvent::KeyPress, Qt::Key_Space, QStringLiteral(" "));
+    QVERIFY(ShowsFrame(a1, 2));
+    QVERIFY(a1->isPressed());
+    form.key(MarkOf(a1), QEvent::KeyRelease, Qt::Key_Space, QStringLiteral(" "));
+    QVERIFY(!a1->isPressed());
+    QCOMPARE(form.log, (QStringList{"a1.KeyDown(32,0)", "a1.KeyPress(32)", "a1.Click(1)",
+                                    "a1.MouseDown(1,0,0,0)", "a1.KeyUp(32,0)", "a0:Value",
+                                    "a1:Value", "a2:Value", "a1:Value", "a1.Click(1)"}));
+    QCOMPARE(form.values(), QStringLiteral("01000 00"));
+    QVERIFY(ShowsFrame(a1, 4));
+}
+
+void RadioButtonTest::otherKeysOnlyKeyDown_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("keyCode");
+    QTest::newRow("letter") << int(Qt::Key_A) << "a" << 65;
+    QTest::newRow("arrow moves nothing") << int(Qt::Key_Down) << "" << 40;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << "\r" << 13;
+    QTest::newRow("F1") << int(Qt::Key_F1) << "" << 112;
+}
+
+void RadioButtonTest::otherKeysOnlyKeyDown() {
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(int, keyCode);
+    Form form;
+    RadioButton* a1 = form["a1"];
+    form.key(MarkOf(a1), QEvent::KeyPress, key, text);
+    form.key(MarkOf(a1), QEvent::KeyRelease, key, text);
+    QCOMPARE(form.log, QStringList{QStringLiteral("a1.KeyDown(%1,0)").arg(keyCode)});
+    QCOMPARE(form.values(), QStringLiteral("00000 00"));
+    QVERIFY(ShowsFrame(a1, 0));
+}
+
+void RadioButtonTest::creationLooksDisabledUntilPlaced() {
+    FakeWidgetHost host;
+    QWidget window;
+    QSignalSpy notified(&host, &WidgetHost::propertyNotified);
+    auto* radio = new RadioButton(host, &window);
+    QVERIFY(ShowsFrame(radio, 3));
+    QVERIFY(notified.isEmpty());
+    host.placeControl(radio);
+    QCOMPARE(KeysOf(notified, radio),
+             (QStringList{"Caption", "Enabled", "Value", "Font", "BackColor", "ForeColor"}));
+    QCOMPARE(radio->Caption(), QStringLiteral("RadioButton1"));
+    QVERIFY(radio->Enabled());
+    QVERIFY(!radio->Group());
+    QCOMPARE(radio->BackColor(), kSystemButtonFace);
+    QVERIFY(ShowsFrame(radio, 0));
+}
+
+void RadioButtonTest::loadReadsInOrder() {
+    FakeWidgetHost host;
+    QWidget window;
+    auto* radio = new RadioButton(host, &window);
+    radio->setObjectName(QStringLiteral("RadPixel"));
+    QSignalSpy notified(&host, &WidgetHost::propertyNotified);
+    QVERIFY(host.loadControl(radio)); // nothing stored: every default
+    QCOMPARE(KeysOf(notified, radio),
+             (QStringList{"Enabled", "Value", "Font", "Caption", "BackColor", "ForeColor"}));
+    QCOMPARE(radio->Caption(), QStringLiteral("Option1"));
+    QVERIFY(ShowsFrame(radio, 0));
+    // Group is not a program-writable property.
+    QVERIFY(!WidgetHost::setControlProperty(radio, QStringLiteral("Group"), true));
+    QVERIFY(!radio->Group());
+}
+
+void RadioButtonTest::saveThenLoad_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("value");
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<uint>("backColor");
+    QTest::addColumn<uint>("foreColor");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("loadedCaption");
+
+    const uint face = kSystemButtonFace;
+    QTest::newRow("defaults: \"Option\" comes back as \"Option1\"")
+        << true << false << false << "Option" << face << 0u << QStringList{} << "Option1";
+    QTest::newRow("\"Option1\" is stored")
+        << true << false << false << "Option1" << face << 0u << QStringList{"Caption"} << "Option1";
+    QTest::newRow("Group kept") << true << true << true << "最大值" << face << 0u
+                                << QStringList{"Value", "Group", "Caption"} << "最大值";
+    QTest::newRow("disabled with colours")
+        << false << false << false << "Option" << RgbColour(255, 255, 255) << RgbColour(9, 8, 7)
+        << QStringList{"Enabled", "BackColor", "ForeColor"} << "Option1";
+}
+
+void RadioButtonTest::saveThenLoad() {
+    QFETCH(bool, enabled);
+    QFETCH(bool, value);
+    QFETCH(bool, group);
+    QFETCH(QString, caption);
+    QFETCH(uint, backColor);
+    QFETCH(uint, foreColor);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, loadedCaption);
+
+    FakeWidgetHost host;
+    QWidget window;
+    const QString name = QStringLiteral("RadAntiFuzzy");
+    if (group) {
+        host.properties().bag(name).write(QStringLiteral("Group"), true);
+    }
+    auto* saved = new RadioButton(host, &window);
+    saved->setObjectName(name);
+    host.loadControl(saved);
+    saved->setEnabled(enabled);
+    saved->setValue(value);
+    saved->setCaption(caption);
+    saved->setBackColor(backColor);
+    saved->setForeColor(foreColor);
+    QVERIFY(host.saveControl(saved));
+
+    const PropertyBag* bag = host.properties().find(name);
+    QVERIFY(bag != nullptr);
+    QStringList written, kept;
+    for (const PropertyBag::Entry& entry : bag->entries()) {
+        written << entry.key;
+        if (entry.stored)
+            kept << entry.key;
+    }
+    QCOMPARE(written, (QStringList{"Enabled", "Value", "Group", "Font", "Caption", "BackColor",
+                                   "ForeColor"}));
+    QCOMPARE(kept, stored);
+
+    const auto reread = PropertyStore::fromJson(host.properties().toJson());
+    QVERIFY(reread.has_value());
+    host.properties() = *reread;
+    delete saved;
+    auto* loaded = new RadioButton(host, &window);
+    loaded->setObjectName(name);
+    QVERIFY(host.loadControl(loaded));
+    QCOMPARE(loaded->Enabled(), enabled);
+    QCOMPARE(loaded->Value(), value);
+    QCOMPARE(loaded->Group(), group);
+    QCOMPARE(loaded->Caption(), loadedCaption);
+    QCOMPARE(loaded->BackColor(), backColor);
+    QCOMPARE(loaded->ForeColor(), foreColor);
+    QVERIFY(ShowsFrame(loaded, (value ? 4 : 0) + (enabled ? 0 : 3)));
+}
+
+void RadioButtonTest::stripPictures() {
+    const QImage strip(QString::fromLatin1(RadioButton::kStripPath));
+    QCOMPARE(strip.size(), QSize(104, 13));
+    // Opaque exactly on the disc: the first covered column of each row, mirrored.
+    const int first[13] = {4, 2, 1, 1, 0, 0, 0, 0, 0, 1, 1, 2, 4};
+    int transparent = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        for (int y = 0; y < 13; ++y) {
+            for (int x = 0; x < 13; ++x) {
+                const bool disc = x >= first[y] && x <= 12 - first[y];
+                const int alpha = qAlpha(strip.pixel(13 * frame + x, y));
+                QVERIFY2(alpha == (disc ? 255 : 0),
+                         qPrintable(QStringLiteral("frame %1 (%2, %3)").arg(frame).arg(x).arg(y)));
+                transparent += disc ? 0 : 1;
+            }
+        }
+        for (int other = 0; other < frame; ++other) {
+            QVERIFY(StripFrame(other) != StripFrame(frame));
+        }
+    }
+    QCOMPARE(transparent, 8 * 32);
+    const auto near = [&](int frame, int x, int y, QColor colour, int tolerance) {
+        const QColor actual = strip.pixelColor(13 * frame + x, y);
+        return qAbs(actual.red() - colour.red()) <= tolerance &&
+               qAbs(actual.green() - colour.green()) <= tolerance &&
+               qAbs(actual.blue() - colour.blue()) <= tolerance;
+    };
+    QVERIFY(near(0, 6, 0, QColor(35, 86, 130), 0));    // outline
+    QVERIFY(near(3, 0, 6, QColor(203, 201, 187), 0));  // disabled outline
+    QVERIFY(near(3, 6, 6, QColor(255, 255, 255), 0));  // disabled interior
+    QVERIFY(near(1, 10, 10, QColor(249, 185, 62), 0)); // hover ring, bottom right
+    QVERIFY(near(1, 2, 2, QColor(255, 240, 207), 0));  // hover ring, top left
+    QVERIFY(near(1, 6, 6, QColor(255, 255, 255), 0));  // hover centre
+    QVERIFY(near(2, 2, 2, QColor(183, 183, 173), 0));  // pressed, top left
+    for (int frame : {4, 5, 6}) {
+        QVERIFY(near(frame, 7, 7, QColor(56, 185, 53), 0)); // the dot
+    }
+    QVERIFY(near(7, 7, 7, QColor(192, 191, 181), 0));
+}
+
+// Every look of a radio button by input, side by side under the build folder for a reviewer:
+// rows not selected, selected; columns normal, hover, pressed, disabled; a coloured BackColor
+// shows in the mark's corners.
+void RadioButtonTest::lookSheet() {
+    constexpr QSize kCell(150, 25);
+    QImage sheet(kCell.width() * 4, kCell.height() * 2, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int state = 0; state < 2; ++state) {
+        for (int look = 0; look < 4; ++look) {
+            Form form;
+            RadioButton* radio = form["b0"];
+            radio->resize(kCell);
+            radio->setCaption(QStringLiteral("均值-标准差 %1/%2").arg(state).arg(look));
+            radio->setBackColor(state == 0 ? kSystemButtonFace : RgbColour(236, 233, 216));
+            radio->setValue(state == 1);
+            if (look == 1) {
+                form.move(radio, {3, 3});
+            } else if (look == 2) {
+                form.send(radio, QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton, Qt::LeftButton);
+            } else if (look == 3) {
+                radio->setEnabled(false);
+            }
+            QVERIFY(ShowsFrame(radio, 4 * state + look));
+            painter.drawImage(look * kCell.width(), state * kCell.height(),
+                              radio->grab().toImage());
+        }
+    }
+    painter.end();
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("radio_button_looks.png"));
+    QVERIFY(sheet.scaled(sheet.size() * 3).save(path));
+    qInfo("looks written to %s", qPrintable(path));
+}
+
+QTEST_MAIN(RadioButtonTest)
+#include "radio_button_test.moc"
