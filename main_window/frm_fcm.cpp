@@ -1,0 +1,263 @@
+#include "frm_fcm.h"
+
+#include "button.h"
+#include "check_box.h"
+#include "frm_fcm_layout_table.h"
+#include "host_colours.h"
+#include "my_text_box.h"
+#include "picture_loader.h"
+#include "property_store.h"
+#include "qt_picture_box.h"
+#include "radio_button.h"
+#include "widget_host.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QScreen>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const QString kDesignFont = QStringLiteral("宋体");
+constexpr int kDesignFontPoints = 9;
+const QString kTitle = QStringLiteral("图像聚类");
+const QString kIconPath = QStringLiteral(":/icon/frm_fcm.png");
+constexpr ColourValue kSystemInactiveCaption = kSystemColourFlag | 3u;
+constexpr int kContainerBorder = 2; // the sunken frame of a picture box, pixels
+
+// The widget that takes the keyboard focus for `control`: itself, or the first part of it
+// that accepts focus by the Tab key (the radio button's mark, the text box's editor).
+QWidget* FocusTarget(QWidget* control) {
+    if (control->focusPolicy() & Qt::TabFocus) {
+        return control;
+    }
+    const QList<QWidget*> parts = control->findChildren<QWidget*>();
+    for (QWidget* part : parts) {
+        if (part->focusPolicy() & Qt::TabFocus) {
+            return part;
+        }
+    }
+    return nullptr;
+}
+
+// Container: a sunken frame around an inner area that clips the display.
+QWidget* MakeContainer(QWidget* parent, const QRect& geometry, QWidget** innerArea) {
+    auto* frame = new QFrame(parent);
+    frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame->setLineWidth(kContainerBorder);
+    frame->setGeometry(geometry);
+    auto* inner = new QWidget(frame);
+    inner->setObjectName(QStringLiteral("ContainerArea"));
+    inner->setGeometry(frame->contentsRect());
+    QPalette palette = inner->palette();
+    palette.setColor(QPalette::Window, ColourFromValue(kSystemWindowBackground));
+    palette.setColor(QPalette::WindowText, ColourFromValue(kSystemWindowText));
+    inner->setPalette(palette);
+    inner->setAutoFillBackground(true);
+    *innerArea = inner;
+    return frame;
+}
+
+} // namespace
+
+void RegisterFontStandIns() {
+    const QStringList standIns = {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                                  QStringLiteral("Noto Sans CJK SC"),
+                                  QStringLiteral("Droid Sans Fallback")};
+    if (QFont::substitutes(kDesignFont).isEmpty()) {
+        QFont::insertSubstitutions(kDesignFont, standIns);
+    }
+    if (QFont::substitutes(QStringLiteral("SimSun")).isEmpty()) {
+        QFont::insertSubstitutions(QStringLiteral("SimSun"), standIns.mid(1));
+    }
+}
+
+std::optional<PropertyStore> FrmFcm::StoredForm(QString* error) {
+    return PropertyStore::load(QString::fromLatin1(kFormPath), error);
+}
+
+FrmFcm::FrmFcm(WidgetHost& host, const PropertyStore& form, QWidget* parent) : QWidget(parent) {
+    RegisterFontStandIns();
+    setObjectName(QStringLiteral("FrmFcm"));
+    setWindowTitle(kTitle);
+    // A fixed dialog frame: no resizing, no minimise or maximise button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(kFrmFcmWidth, kFrmFcmHeight);
+    setWindowIcon(QIcon(kIconPath));
+    setFont(QFont(kDesignFont, kDesignFontPoints));
+
+    host.properties() = form;
+    build(host);
+    connectIntents();
+}
+
+void FrmFcm::build(WidgetHost& host) {
+    QList<QWidget*> tabOrder;
+    for (const ControlPlacement& placement : FrmFcmControls()) {
+        const QString key = ControlKey(placement);
+        QWidget* parent = this;
+        if (placement.container != nullptr) {
+            const QString containerKey = QString::fromUtf8(placement.container);
+            parent = containerKey == QStringLiteral("Container") ? m_containerArea
+                                                                 : m_controls.value(containerKey);
+            if (parent == nullptr) {
+                throw std::logic_error("container placed after its control: " + key.toStdString());
+            }
+        }
+        const QString caption = QString::fromUtf8(placement.caption);
+
+        QWidget* control = nullptr;
+        bool stored = false; // a library widget that loads its start values from the form
+        switch (placement.kind) {
+        case ControlKind::Frame:
+            control = new QGroupBox(caption, parent);
+            break;
+        case ControlKind::Label: {
+            auto* label = new QLabel(caption, parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            control = label;
+            break;
+        }
+        case ControlKind::TextBox:
+            control = new MyTextBox(host, parent);
+            stored = true;
+            break;
+        case ControlKind::RadioButton: {
+            auto* radio = new RadioButton(host, parent);
+            radio->setIndex(static_cast<qint16>(placement.index));
+            control = radio;
+            stored = true;
+            break;
+        }
+        case ControlKind::CheckBox:
+            control = new CheckBox(host, parent);
+            stored = true;
+            break;
+        case ControlKind::Button:
+            control = new Button(host, parent);
+            stored = true;
+            break;
+        case ControlKind::PictureBox:
+            if (key == QStringLiteral("Container")) {
+                control = MakeContainer(parent, placement.geometry, &m_containerArea);
+            } else {
+                auto* box = new QtPictureBox(parent);
+                box->setBackColor(ColourFromValue(
+                    key == QStringLiteral("Pic") ? kSystemInactiveCaption : kSystemButtonFace));
+                control = box;
+            }
+            break;
+        }
+        control->setObjectName(key);
+        control->setGeometry(placement.geometry);
+        if (key == QStringLiteral("Pic")) {
+            m_picLeft = static_cast<float>(placement.geometry.left());
+            m_picTop = static_cast<float>(placement.geometry.top());
+        }
+        m_controls.insert(key, control);
+        if (stored) {
+            host.loadControl(control);
+        }
+        if (QWidget* target = FocusTarget(control)) {
+            tabOrder.append(target);
+        }
+    }
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+
+    if (PictureLoadResult builtin = LoadBuiltinPicture(); builtin.picture) {
+        Pic().SetPicture(*builtin.picture);
+    }
+    PicTemp().hide();
+}
+
+void FrmFcm::connectIntents() {
+    connect(&CmdOpen(), &Button::Click, this, &FrmFcm::openRequested);
+    connect(&CmdSave(), &Button::Click, this, &FrmFcm::saveRequested);
+    connect(&CmdPreview(), &Button::Click, this, &FrmFcm::previewRequested);
+    connect(&CmdReset(), &Button::Click, this, &FrmFcm::resetRequested);
+
+    const auto connectGroup = [this](const char* name, int count, void (FrmFcm::*signal)(int)) {
+        for (int index = 0; index < count; ++index) {
+            auto& button = control<RadioButton>(ControlKey(name, index));
+            // The index the click carries, widened as the handlers store it.
+            connect(&button, &RadioButton::Click, this,
+                    [this, signal](qint16 clicked) { emit(this->*signal)(clicked); });
+        }
+    };
+    connectGroup("RadIniCenter", 5, &FrmFcm::iniCenterClicked);
+    connectGroup("RadPixel", 2, &FrmFcm::pixelClicked);
+    connectGroup("RadAntiFuzzy", 3, &FrmFcm::antiFuzzyClicked);
+    connectGroup("RadDistance", 3, &FrmFcm::distanceClicked);
+
+    connect(&Pic(), &QtPictureBox::MouseDown, this, &FrmFcm::picMouseDown);
+    connect(&Pic(), &QtPictureBox::MouseMove, this, &FrmFcm::picMouseMove);
+}
+
+template <typename Widget> Widget& FrmFcm::control(const QString& key) const {
+    auto* widget = qobject_cast<Widget*>(m_controls.value(key));
+    if (widget == nullptr) {
+        throw std::logic_error("no control " + key.toStdString() + " of the expected kind");
+    }
+    return *widget;
+}
+
+MyTextBox& FrmFcm::TxtIteration() const {
+    return control<MyTextBox>(QStringLiteral("TxtIteration"));
+}
+MyTextBox& FrmFcm::TxtMinImporove() const {
+    return control<MyTextBox>(QStringLiteral("TxtMinImporove"));
+}
+MyTextBox& FrmFcm::TxtCluster() const { return control<MyTextBox>(QStringLiteral("TxtCluster")); }
+MyTextBox& FrmFcm::TxtExp() const { return control<MyTextBox>(QStringLiteral("TxtExp")); }
+CheckBox& FrmFcm::ChkFcmOrHcm() const { return control<CheckBox>(QStringLiteral("ChkFcmOrHcm")); }
+RadioButton& FrmFcm::RadIniCenter(int index) const {
+    return control<RadioButton>(ControlKey("RadIniCenter", index));
+}
+RadioButton& FrmFcm::RadDistance(int index) const {
+    return control<RadioButton>(ControlKey("RadDistance", index));
+}
+RadioButton& FrmFcm::RadAntiFuzzy(int index) const {
+    return control<RadioButton>(ControlKey("RadAntiFuzzy", index));
+}
+RadioButton& FrmFcm::RadPixel(int index) const {
+    return control<RadioButton>(ControlKey("RadPixel", index));
+}
+Button& FrmFcm::CmdOpen() const { return control<Button>(QStringLiteral("CmdOpen")); }
+Button& FrmFcm::CmdSave() const { return control<Button>(QStringLiteral("CmdSave")); }
+Button& FrmFcm::CmdPreview() const { return control<Button>(QStringLiteral("CmdPreview")); }
+Button& FrmFcm::CmdReset() const { return control<Button>(QStringLiteral("CmdReset")); }
+QLabel& FrmFcm::LblFP() const { return control<QLabel>(QStringLiteral("LblFP")); }
+QLabel& FrmFcm::LblTime() const { return control<QLabel>(QStringLiteral("LblTime")); }
+QtPictureBox& FrmFcm::Pic() const { return control<QtPictureBox>(QStringLiteral("Pic")); }
+QtPictureBox& FrmFcm::PicTemp() const { return control<QtPictureBox>(QStringLiteral("PicTemp")); }
+QWidget& FrmFcm::ContainerArea() const { return *m_containerArea; }
+
+QSizeF FrmFcm::ContainerInnerSize() const { return m_containerArea->size(); }
+
+QSizeF FrmFcm::PicInnerSize() const { return Pic().size(); }
+
+void FrmFcm::MovePic(float left, float top) {
+    m_picLeft = left;
+    m_picTop = top;
+    Pic().move(static_cast<int>(std::nearbyint(left)), static_cast<int>(std::nearbyint(top)));
+}
+
+void FrmFcm::CentreOnScreen() {
+    const QScreen* target = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (target == nullptr) {
+        return;
+    }
+    const QRect available = target->availableGeometry();
+    move(available.center() - QPoint(width() / 2, height() / 2));
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QHash>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class Button;
+class CheckBox;
+class MyTextBox;
+class PropertyStore;
+class QLabel;
+class QtPictureBox;
+class RadioButton;
+class WidgetHost;
+
+// The program's only window: every control of the designer's table in place, the library
+// widgets loading their start values from the stored form, the built-in photograph in the
+// display. It decides nothing: user actions leave it as intent signals (ConnectFrmFcm joins
+// them to the controller), and the controller reads and writes the controls through the
+// accessors below.
+class FrmFcm : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr const char* kFormPath = ":/form/frm_fcm.json";
+
+    // `form` holds the stored properties of the library widgets by control key
+    // ("TxtCluster", "RadIniCenter(3)"); they go into `host`'s property store and each widget
+    // reads its own entries. `host` must outlive the window.
+    FrmFcm(WidgetHost& host, const PropertyStore& form, QWidget* parent = nullptr);
+
+    // The stored form embedded in the program; nullopt with a reason when it cannot be read.
+    static std::optional<PropertyStore> StoredForm(QString* error = nullptr);
+
+    // A control by key, nullptr for an unknown key.
+    QWidget* Control(const QString& key) const { return m_controls.value(key); }
+
+    MyTextBox& TxtIteration() const;
+    MyTextBox& TxtMinImporove() const;
+    MyTextBox& TxtCluster() const;
+    MyTextBox& TxtExp() const;
+    CheckBox& ChkFcmOrHcm() const;
+    RadioButton& RadIniCenter(int index) const; // 0..4
+    RadioButton& RadDistance(int index) const;  // 0..2
+    RadioButton& RadAntiFuzzy(int index) const; // 0..2
+    RadioButton& RadPixel(int index) const;     // 0..1
+    Button& CmdOpen() const;
+    Button& CmdSave() const;
+    Button& CmdPreview() const;
+    Button& CmdReset() const;
+    QLabel& LblFP() const;
+    QLabel& LblTime() const;
+    QtPictureBox& Pic() const;
+    QtPictureBox& PicTemp() const;
+    // Container's inner area, in which Pic is placed.
+    QWidget& ContainerArea() const;
+
+    // Pic's inner size and its position in Container's inner area, pixels. The position is
+    // kept in single precision, as the window's handlers compute it; Pic stands at the
+    // nearest whole pixel.
+    QSizeF ContainerInnerSize() const;
+    QSizeF PicInnerSize() const;
+    QPointF PicPosition() const { return {m_picLeft, m_picTop}; }
+    void MovePic(float left, float top);
+
+    // Places the window in the middle of the screen it is on.
+    void CentreOnScreen();
+
+  signals:
+    void openRequested();
+    void saveRequested();
+    void previewRequested();
+    void resetRequested();
+    void iniCenterClicked(int index);
+    void pixelClicked(int index);
+    void antiFuzzyClicked(int index);
+    void distanceClicked(int index);
+    // Pic's mouse input: button 1 left, 2 right, 4 middle (added up for a move); x, y pixels.
+    void picMouseDown(int button, int shift, float x, float y);
+    void picMouseMove(int button, int shift, float x, float y);
+
+  private:
+    template <typename Widget> Widget& control(const QString& key) const;
+    void build(WidgetHost& host);
+    void connectIntents();
+
+    QHash<QString, QWidget*> m_controls;
+    QWidget* m_containerArea = nullptr;
+    float m_picLeft = 0.0f;
+    float m_picTop = 0.0f;
+};
+
+// Lets the designer's font, "宋体" (SimSun), stand for a CJK font present on this machine.
+// Safe to call more than once.
+void RegisterFontStandIns();

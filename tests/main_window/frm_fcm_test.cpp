@@ -1,0 +1,720 @@
+// The main window as the user meets it: the real layout, widgets, controller and engine, with
+// the dialogs, the clock and the program folder replaced.
+
+#include "button.h"
+#include "check_box.h"
+#include "fake_widget_host.h"
+#include "fcm.h"
+#include "file_layer_folder.h"
+#include "frm_fcm.h"
+#include "frm_fcm_controller.h"
+#include "frm_fcm_layout_table.h"
+#include "hcm.h"
+#include "my_text_box.h"
+#include "picture_file.h"
+#include "picture_loader.h"
+#include "qt_picture_box.h"
+#include "radio_button.h"
+#include "random_source.h"
+#include "tick_clock.h"
+#include "user_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr std::uint64_t kSeed = 20240611;
+
+class FakeDialogs final : public UserDialogs {
+  public:
+    struct Message {
+        QString text;
+        MessageKind kind;
+    };
+
+    QString OpenFileName(QWidget*, const QString& filter) override {
+        openFilters.append(filter);
+        return openAnswer;
+    }
+    QString SaveFileName(QWidget*, const QString& filter) override {
+        saveFilters.append(filter);
+        return saveAnswer;
+    }
+    void ShowMessage(QWidget*, const QString& text, MessageKind kind) override {
+        messages.append({text, kind});
+    }
+
+    QString openAnswer; // empty: the user cancels
+    QString saveAnswer;
+    QStringList openFilters;
+    QStringList saveFilters;
+    QList<Message> messages;
+};
+
+// Each reading advances by `step`, so one run measures exactly `step` milliseconds.
+class FakeClock final : public TickClock {
+  public:
+    std::uint32_t TickCount() override {
+        const std::uint32_t reading = now;
+        now += step;
+        return reading;
+    }
+    std::uint32_t now = 1000;
+    std::uint32_t step = 1234;
+};
+
+// A whole window with its controller, layer files going to `layerFolder`.
+struct Harness {
+    explicit Harness(const QString& layerFolder)
+        : layers(layerFolder), window(host, StoredForm()),
+          controller(window, dialogs, clock, random, layers) {
+        ConnectFrmFcm(window, controller);
+        window.show();
+    }
+
+    static PropertyStore StoredForm() {
+        QString error;
+        std::optional<PropertyStore> form = FrmFcm::StoredForm(&error);
+        if (!form) {
+            qFatal("stored form: %s", qPrintable(error));
+        }
+        return *form;
+    }
+
+    FakeWidgetHost host;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    RandomSource random{kSeed};
+    FileLayerFolder layers;
+    FrmFcm window;
+    FrmFcmController controller;
+};
+
+QtPicture BuiltinPicture() {
+    PictureLoadResult loaded = LoadBuiltinPicture();
+    if (!loaded.picture) {
+        qFatal("built-in picture: %s", qPrintable(loaded.error));
+    }
+    return *loaded.picture;
+}
+
+// What a fuzzy run of the source with the window's start parameters (2 clusters, exponent 2,
+// 20 passes, distance 3) and the given options paints, and its validity.
+struct Reference {
+    PixelBuffer pixels;
+    double validity = 0.0;
+};
+
+Reference ReferenceFcm(const QtPicture& source, std::uint8_t clusters, bool distinct,
+                       CentreInit init = CentreInit::RandomColours) {
+    QTemporaryDir folder;
+    FileLayerFolder layers(folder.path());
+    RandomSource random(kSeed);
+    MemoryPictureBox display;
+    MemoryPictureBox work;
+    EngineContext context{random, work, layers};
+    const double validity =
+        FcmSegment(source, clusters, display, 2, 20, 3, distinct, DistanceKind::Euclidean,
+                   Defuzzification::MaxMembership, init, context);
+    return {display.Image(), validity};
+}
+
+PixelBuffer ReferenceHcm(const QtPicture& source, std::uint8_t clusters) {
+    QTemporaryDir folder;
+    FileLayerFolder layers(folder.path());
+    RandomSource random(kSeed);
+    MemoryPictureBox display;
+    MemoryPictureBox work;
+    EngineContext context{random, work, layers};
+    HcmSegment(source, clusters, display, 20, 3, 0, context);
+    return display.Image();
+}
+
+// A picture with many colours, so that clustering visibly changes it.
+PixelBuffer Gradient(int width, int height) {
+    PixelBuffer pixels(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = pixels.Pixel(static_cast<std::size_t>(y) * width + x);
+            p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
+            p[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1));
+            p[2] = static_cast<std::uint8_t>((x + y) % 256);
+        }
+    }
+    return pixels;
+}
+
+PixelBuffer FilePixels(const QString& path) {
+    PictureLoadResult loaded = LoadPictureFile(path);
+    if (!loaded.picture) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(loaded.error));
+        return {};
+    }
+    return loaded.picture->ReadPixels();
+}
+
+int LayerFileCount(const QString& folder) {
+    return static_cast<int>(QDir(folder).entryList({QStringLiteral("*.BMP")}, QDir::Files).size());
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPointF local, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Drags the display with the pointer that starts at `from` in Container's inner area and moves
+// by `by`, in steps, as a hand would; positions on Pic follow Pic as it moves.
+void Drag(FrmFcm& window, QPointF from, QPointF by, Qt::MouseButtons held = Qt::LeftButton) {
+    QtPictureBox& pic = window.Pic();
+    SendMouse(&pic, QEvent::MouseButtonPress, from - window.PicPosition(), Qt::LeftButton,
+              Qt::LeftButton);
+    if (held.testFlag(Qt::RightButton)) {
+        SendMouse(&pic, QEvent::MouseButtonPress, from - window.PicPosition(), Qt::RightButton,
+                  held);
+    }
+    constexpr int kSteps = 4;
+    for (int step = 1; step <= kSteps; ++step) {
+        const QPointF pointer = from + by * (double(step) / kSteps);
+        SendMouse(&pic, QEvent::MouseMove, pointer - window.PicPosition(), Qt::NoButton, held);
+    }
+    SendMouse(&pic, QEvent::MouseButtonRelease, from + by - window.PicPosition(), Qt::LeftButton,
+              Qt::NoButton);
+}
+
+void Click(QWidget& widget) {
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
+}
+
+} // namespace
+
+class FrmFcmTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void startState();
+    void windowIsFixedAndTitled();
+    void formCaptionsMatchTheDesign();
+    void tabOrderFollowsTheDesign();
+    void optionButtonsStoreTheirIndex();
+    void fuzzyRunShowsValidityAndTime();
+    void elapsedTimeWrapsWithTheCounter();
+    void hardRunKeepsValidityLabel();
+    void resetAfterRun();
+    void saveAfterRunAndAfterReset();
+    void saveName_data();
+    void saveName();
+    void saveReplacesAnExistingFile();
+    void saveWithoutPicture();
+    void refusedSaveIsReported();
+    void runAfterRunStartsFromSource();
+    void distinctColourOption();
+    void openCentresAndBecomesSource();
+    void openCancelledChangesNothing();
+    void unreadablePictureChangesNothing();
+    void dragLimits_data();
+    void dragLimits();
+    void dragPastTheFarEdgeLeavesThePicture();
+    void twoButtonDragDoesNothing();
+    void refusedParameter_data();
+    void refusedParameter();
+    void failingFuzzyRunChangesNothing();
+    void failingHardRunKeepsLabels();
+
+  private:
+    QString openGradient(int width, int height);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<Harness> m_harness;
+};
+
+void FrmFcmTest::init() {
+    QLocale::setDefault(QLocale::c());
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("layers")));
+    m_harness = std::make_unique<Harness>(m_folder->filePath(QStringLiteral("layers")));
+    QVERIFY(QTest::qWaitForWindowExposed(&m_harness->window));
+}
+
+void FrmFcmTest::cleanup() {
+    m_harness.reset();
+    m_folder.reset();
+}
+
+QString FrmFcmTest::openGradient(int width, int height) {
+    const QString path =
+        m_folder->filePath(QStringLiteral("gradient-%1x%2.bmp").arg(width).arg(height));
+    SaveBmpFile(Gradient(width, height), path);
+    m_harness->dialogs.openAnswer = path;
+    m_harness->controller.Open();
+    return path;
+}
+
+void FrmFcmTest::startState() {
+    FrmFcm& w = m_harness->window;
+    // The display shows the built-in photograph at 144, 40 inside Container, and that photo
+    // is the source picture.
+    QCOMPARE(w.Pic().parentWidget(), &w.ContainerArea());
+    QCOMPARE(w.Pic().pos(), QPoint(144, 40));
+    QCOMPARE(w.PicPosition(), QPointF(144, 40));
+    QCOMPARE(w.Pic().size(), QSize(256, 256));
+    const PixelBuffer builtin = BuiltinPicture().ReadPixels();
+    QCOMPARE(w.Pic().ImagePixels(), builtin);
+    QCOMPARE(m_harness->controller.SourcePicture().ReadPixels(), builtin);
+    QVERIFY(!w.PicTemp().isVisible());
+
+    // Fuzzy c-means parameters and their ranges, loaded by the text boxes themselves.
+    QCOMPARE(w.TxtCluster().Text(), QStringLiteral("2"));
+    QCOMPARE(w.TxtExp().Text(), QStringLiteral("2"));
+    QCOMPARE(w.TxtIteration().Text(), QStringLiteral("20"));
+    QCOMPARE(w.TxtMinImporove().Text(), QStringLiteral("3"));
+    QCOMPARE(w.TxtCluster().Max(), 255.0);
+    QCOMPARE(w.TxtMinImporove().Min(), 3.0);
+    QCOMPARE(w.TxtExp().TextStyle(), 3);
+    QCOMPARE(w.TxtIteration().TextStyle(), 4);
+    for (MyTextBox* box : {&w.TxtCluster(), &w.TxtExp(), &w.TxtIteration(), &w.TxtMinImporove()}) {
+        QCOMPARE(box->BackColor(), RgbColour(255, 255, 255));
+        QCOMPARE(box->Font().family(), QStringLiteral("宋体"));
+        QCOMPARE(box->Font().pointSize(), 9);
+    }
+
+    // Shown selections, the unticked box and the record, which disagrees in RadIniCenter.
+    const auto selected = [](RadioButton& button) { return button.Value(); };
+    QVERIFY(selected(w.RadPixel(0)) && !selected(w.RadPixel(1)));
+    QVERIFY(selected(w.RadDistance(0)) && !selected(w.RadDistance(1)) &&
+            !selected(w.RadDistance(2)));
+    QVERIFY(selected(w.RadAntiFuzzy(0)) && !selected(w.RadAntiFuzzy(1)) &&
+            !selected(w.RadAntiFuzzy(2)));
+    for (int index = 0; index < 5; ++index) {
+        QCOMPARE(selected(w.RadIniCenter(index)), index == 3);
+    }
+    QCOMPARE(w.ChkFcmOrHcm().Value(), 0);
+    QCOMPARE(m_harness->controller.Options(), SegmentOptions{});
+
+    QVERIFY(w.LblFP().text().isEmpty());
+    QVERIFY(w.LblTime().text().isEmpty());
+}
+
+void FrmFcmTest::windowIsFixedAndTitled() {
+    FrmFcm& w = m_harness->window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("图像聚类"));
+    QCOMPARE(w.size(), QSize(761, 469));
+    QCOMPARE(w.minimumSize(), w.maximumSize()); // cannot be resized
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    w.resize(900, 600);
+    QCOMPARE(w.size(), QSize(761, 469));
+    const QList<QSize> iconSizes = w.windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(32, 32)));
+    // The Chinese captions need a font with CJK glyphs: the designer's font stands in for one.
+    QVERIFY(QFontMetrics(w.font()).inFont(QChar(0x56FE))); // 图
+}
+
+void FrmFcmTest::formCaptionsMatchTheDesign() {
+    // The captions live in the stored form; the controller finds controls by the design's
+    // names. Both must agree, control by control.
+    FrmFcm& w = m_harness->window;
+    for (const ControlPlacement& placement : FrmFcmControls()) {
+        QWidget* control = w.Control(ControlKey(placement));
+        QVERIFY2(control != nullptr, placement.name);
+        QVariant caption;
+        if (placement.kind == ControlKind::RadioButton || placement.kind == ControlKind::CheckBox ||
+            placement.kind == ControlKind::Button) {
+            caption = control->property("Caption");
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+            caption = label->text();
+        } else {
+            continue;
+        }
+        QCOMPARE(caption.toString(), QString::fromUtf8(placement.caption));
+    }
+}
+
+void FrmFcmTest::tabOrderFollowsTheDesign() {
+    FrmFcm& w = m_harness->window;
+    // The focus chain visits the design's focusable controls in the design's order.
+    QStringList expected;
+    for (const ControlPlacement& placement : FrmFcmControls()) {
+        if (placement.kind == ControlKind::RadioButton || placement.kind == ControlKind::TextBox ||
+            placement.kind == ControlKind::Button) {
+            expected.append(ControlKey(placement));
+        }
+    }
+    QSet<QWidget*> owners;
+    for (const QString& key : expected) {
+        owners.insert(w.Control(key));
+    }
+    const auto ownerOf = [&](QWidget* part) -> QWidget* {
+        for (QWidget* p = part; p != nullptr; p = p->parentWidget()) {
+            if (owners.contains(p)) {
+                return p;
+            }
+        }
+        return nullptr;
+    };
+    QStringList visited;
+    QWidget* first = w.Control(expected.first());
+    QWidget* start = first->focusPolicy() & Qt::TabFocus ? first : first->nextInFocusChain();
+    QWidget* part = start;
+    do {
+        if ((part->focusPolicy() & Qt::TabFocus) && ownerOf(part) != nullptr) {
+            const QString key = ownerOf(part)->objectName();
+            if (visited.isEmpty() || visited.last() != key) {
+                visited.append(key);
+            }
+        }
+        part = part->nextInFocusChain();
+    } while (part != start && visited.size() < expected.size());
+    QCOMPARE(visited, expected);
+}
+
+void FrmFcmTest::optionButtonsStoreTheirIndex() {
+    FrmFcm& w = m_harness->window;
+    FrmFcmController& c = m_harness->controller;
+    for (int index : {4, 1, 2, 0, 3}) {
+        Click(w.RadIniCenter(index));
+        QCOMPARE(c.Options().IniCenter, index);
+        QVERIFY(w.RadIniCenter(index).Value());
+    }
+    for (int index : {2, 0, 1}) {
+        Click(w.RadDistance(index));
+        QCOMPARE(c.Options().Distance, index);
+        Click(w.RadAntiFuzzy(index));
+        QCOMPARE(c.Options().AntiFuzzy, index);
+    }
+    Click(w.RadPixel(1));
+    QVERIFY(c.Options().PixelMode);
+    Click(w.RadPixel(1)); // the selected button again: stored again
+    QVERIFY(c.Options().PixelMode);
+    Click(w.RadPixel(0));
+    QVERIFY(!c.Options().PixelMode);
+    // The groups are independent: the last clicks of each are still in force.
+    QCOMPARE(c.Options().IniCenter, 3);
+    QCOMPARE(c.Options().Distance, 1);
+}
+
+void FrmFcmTest::fuzzyRunShowsValidityAndTime() {
+    FrmFcm& w = m_harness->window;
+    Click(w.CmdPreview());
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+
+    // The record's initialisation (0), not the shown "从缩略图中获得中心", is used.
+    const Reference expected = ReferenceFcm(BuiltinPicture(), 2, false);
+    QCOMPARE(w.Pic().ImagePixels(), expected.pixels);
+    QCOMPARE(w.LblFP().text(), ValidityCaption(expected.validity, QLocale::c()));
+    QVERIFY(w.LblFP().text().startsWith(QStringLiteral("聚类有效性 0.")));
+    QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
+    QCOMPARE(LayerFileCount(m_harness->layers.Folder()), 2);
+}
+
+void FrmFcmTest::elapsedTimeWrapsWithTheCounter() {
+    m_harness->clock.now = 0xFFFFFF00u;
+    m_harness->clock.step = 0x110u;
+    Click(m_harness->window.CmdPreview());
+    QCOMPARE(m_harness->window.LblTime().text(), QStringLiteral("共用时272毫秒!"));
+}
+
+void FrmFcmTest::hardRunKeepsValidityLabel() {
+    FrmFcm& w = m_harness->window;
+    Click(w.ChkFcmOrHcm());
+    QCOMPARE(w.ChkFcmOrHcm().Value(), 1);
+    Click(w.CmdPreview());
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+    QCOMPARE(w.Pic().ImagePixels(), ReferenceHcm(BuiltinPicture(), 2));
+    QVERIFY(w.LblFP().text().isEmpty()); // its empty start text
+    QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
+
+    Click(w.ChkFcmOrHcm());
+    Click(w.CmdPreview());
+    const QString fuzzy = w.LblFP().text();
+    QVERIFY(!fuzzy.isEmpty());
+    Click(w.ChkFcmOrHcm());
+    m_harness->clock.step = 77;
+    Click(w.CmdPreview());
+    QCOMPARE(w.LblFP().text(), fuzzy); // the last fuzzy run's text
+    QCOMPARE(w.LblTime().text(), QStringLiteral("共用时77毫秒!"));
+}
+
+void FrmFcmTest::resetAfterRun() {
+    FrmFcm& w = m_harness->window;
+    const PixelBuffer builtin = BuiltinPicture().ReadPixels();
+    w.MovePic(-3.5f, 12.0f);
+    Click(w.CmdPreview());
+    QVERIFY(w.Pic().ImagePixels() != builtin);
+    Click(w.CmdReset());
+    QCOMPARE(w.Pic().ImagePixels(), builtin);
+    QCOMPARE(w.PicPosition(), QPointF(-3.5, 12.0)); // not moved
+}
+
+void FrmFcmTest::saveAfterRunAndAfterReset() {
+    FrmFcm& w = m_harness->window;
+    FakeDialogs& dialogs = m_harness->dialogs;
+    Click(w.CmdPreview());
+    const PixelBuffer result = w.Pic().ImagePixels();
+
+    dialogs.saveAnswer = m_folder->filePath(QStringLiteral("after-run"));
+    Click(w.CmdSave());
+    QCOMPARE(dialogs.saveFilters, QStringList{kSaveFilter});
+    QCOMPARE(FilePixels(m_folder->filePath(QStringLiteral("after-run.bmp"))), result);
+
+    Click(w.CmdReset());
+    dialogs.saveAnswer = m_folder->filePath(QStringLiteral("after-reset.bmp"));
+    Click(w.CmdSave());
+    QCOMPARE(FilePixels(dialogs.saveAnswer), BuiltinPicture().ReadPixels());
+    QVERIFY(dialogs.messages.isEmpty());
+}
+
+void FrmFcmTest::saveName_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("extension added") << "result"
+                                     << "result.bmp";
+    QTest::newRow("mixed case kept") << "result.Bmp"
+                                     << "result.Bmp";
+    QTest::newRow("other extension kept, bmp added") << "result.png"
+                                                     << "result.png.bmp";
+}
+
+void FrmFcmTest::saveName() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    m_harness->dialogs.saveAnswer = m_folder->filePath(typed);
+    Click(m_harness->window.CmdSave());
+    const QStringList files = QDir(m_folder->path()).entryList(QDir::Files);
+    QCOMPARE(files, QStringList{written});
+    QCOMPARE(FilePixels(m_folder->filePath(written)), BuiltinPicture().ReadPixels());
+}
+
+void FrmFcmTest::saveReplacesAnExistingFile() {
+    const QString path = m_folder->filePath(QStringLiteral("out.bmp"));
+    QFile existing(path);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("an older file");
+    existing.close();
+    m_harness->dialogs.saveAnswer = path;
+    Click(m_harness->window.CmdSave());
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+    QCOMPARE(FilePixels(path), BuiltinPicture().ReadPixels());
+}
+
+void FrmFcmTest::saveWithoutPicture() {
+    FrmFcm& w = m_harness->window;
+    w.Pic().SetPicture(QtPicture());
+    Click(w.CmdSave());
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    QCOMPARE(m_harness->dialogs.messages[0].text, QStringLiteral("无图像可转换."));
+    QVERIFY(m_harness->dialogs.saveFilters.isEmpty()); // no dialog shown
+}
+
+void FrmFcmTest::refusedSaveIsReported() {
+    const QString path = m_folder->filePath(QStringLiteral("no-such-folder/out.bmp"));
+    m_harness->dialogs.saveAnswer = path;
+    Click(m_harness->window.CmdSave());
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    QCOMPARE(m_harness->dialogs.messages[0].kind, UserDialogs::MessageKind::Failure);
+    QVERIFY2(m_harness->dialogs.messages[0].text.contains(path),
+             qPrintable(m_harness->dialogs.messages[0].text));
+    QVERIFY(!QFile::exists(path));
+}
+
+void FrmFcmTest::runAfterRunStartsFromSource() {
+    FrmFcm& w = m_harness->window;
+    Click(w.CmdPreview()); // 2 clusters: the display now holds at most 2 colours
+    w.TxtCluster().setText(QStringLiteral("3"));
+    Click(w.CmdPreview());
+    // Three clusters of the photograph, not of the two-colour result.
+    QCOMPARE(w.Pic().ImagePixels(), ReferenceFcm(BuiltinPicture(), 3, false).pixels);
+    QCOMPARE(m_harness->controller.SourcePicture().ReadPixels(), BuiltinPicture().ReadPixels());
+}
+
+void FrmFcmTest::distinctColourOption() {
+    FrmFcm& w = m_harness->window;
+    const QtPicture source = BuiltinPicture();
+    const Reference everyPixel = ReferenceFcm(source, 2, false);
+    const Reference distinct = ReferenceFcm(source, 2, true);
+    QVERIFY(everyPixel.validity != distinct.validity); // the option makes a difference here
+
+    Click(w.RadPixel(1)); // "不重复的RGB像素"
+    Click(w.CmdPreview());
+    QCOMPARE(w.Pic().ImagePixels(), distinct.pixels);
+    QCOMPARE(w.LblFP().text(), ValidityCaption(distinct.validity, QLocale::c()));
+
+    Click(w.RadPixel(0)); // "原始RGB像素"
+    Click(w.CmdPreview());
+    QCOMPARE(w.Pic().ImagePixels(), everyPixel.pixels);
+    QCOMPARE(w.LblFP().text(), ValidityCaption(everyPixel.validity, QLocale::c()));
+}
+
+void FrmFcmTest::openCentresAndBecomesSource() {
+    FrmFcm& w = m_harness->window;
+    const QString path = openGradient(300, 200);
+    QCOMPARE(m_harness->dialogs.openFilters, QStringList{kOpenFilter});
+    QCOMPARE(w.Pic().size(), QSize(300, 200));
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(300, 200));
+    const QSizeF frame = w.ContainerInnerSize();
+    QCOMPARE(w.PicPosition(), QPointF((frame.width() - 300) / 2, (frame.height() - 200) / 2));
+
+    Click(w.CmdPreview());
+    QVERIFY(w.Pic().ImagePixels() != Gradient(300, 200));
+    Click(w.CmdReset());
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(300, 200));
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+}
+
+void FrmFcmTest::openCancelledChangesNothing() {
+    FrmFcm& w = m_harness->window;
+    m_harness->dialogs.openAnswer.clear();
+    Click(w.CmdOpen());
+    QCOMPARE(m_harness->dialogs.openFilters.size(), 1);
+    QCOMPARE(w.PicPosition(), QPointF(144, 40));
+    QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels());
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+}
+
+void FrmFcmTest::unreadablePictureChangesNothing() {
+    FrmFcm& w = m_harness->window;
+    Click(w.CmdPreview());
+    const PixelBuffer shown = w.Pic().ImagePixels();
+    const QString labels = w.LblFP().text() + w.LblTime().text();
+
+    const QString path = m_folder->filePath(QStringLiteral("broken.bmp"));
+    QFile broken(path);
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("BM this is no picture");
+    broken.close();
+    m_harness->dialogs.openAnswer = path;
+    Click(w.CmdOpen());
+
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    QVERIFY(m_harness->dialogs.messages[0].text.contains(path));
+    QCOMPARE(w.Pic().ImagePixels(), shown);
+    QCOMPARE(w.PicPosition(), QPointF(144, 40));
+    QCOMPARE(w.LblFP().text() + w.LblTime().text(), labels);
+    Click(w.CmdReset());
+    QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels()); // the source is unchanged
+}
+
+void FrmFcmTest::dragLimits_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QPointF>("by");
+    QTest::addColumn<bool>("movesSideways");
+    QTest::addColumn<bool>("movesUpAndDown");
+    QTest::newRow("smaller than the frame")
+        << QSize(100, 80) << QPointF(-30, -20) << false << false;
+    QTest::newRow("wider only") << QSize(800, 100) << QPointF(-30, -20) << true << false;
+    QTest::newRow("taller only") << QSize(100, 600) << QPointF(-30, -20) << false << true;
+    QTest::newRow("larger both ways") << QSize(800, 600) << QPointF(-30, -20) << true << true;
+}
+
+void FrmFcmTest::dragLimits() {
+    QFETCH(QSize, picture);
+    QFETCH(QPointF, by);
+    QFETCH(bool, movesSideways);
+    QFETCH(bool, movesUpAndDown);
+    FrmFcm& w = m_harness->window;
+    openGradient(picture.width(), picture.height());
+    const QPointF centred = w.PicPosition();
+    const QPointF grip = centred + QPointF(50, 50); // on the picture, in Container's area
+
+    Drag(w, grip, by);
+    const QPointF moved = w.PicPosition();
+    QCOMPARE(moved.x(), movesSideways ? centred.x() + by.x() : centred.x());
+    QCOMPARE(moved.y(), movesUpAndDown ? centred.y() + by.y() : centred.y());
+    QCOMPARE(w.Pic().pos(), moved.toPoint());
+
+    // Far past the near edge the picture stops with its left/top edge on the frame's.
+    Drag(w, grip, QPointF(1000, 1000));
+    QCOMPARE(w.PicPosition().x(), movesSideways ? 0.0 : centred.x());
+    QCOMPARE(w.PicPosition().y(), movesUpAndDown ? 0.0 : centred.y());
+}
+
+void FrmFcmTest::dragPastTheFarEdgeLeavesThePicture() {
+    FrmFcm& w = m_harness->window;
+    openGradient(800, 100); // left between 556 - 800 = -244 and 0 in a 556 wide frame
+    const double limit = w.ContainerInnerSize().width() - 800;
+    const QPointF grip(300, 150);
+    Drag(w, grip, QPointF(limit - w.PicPosition().x(), 0)); // exactly to the limit
+    QCOMPARE(w.PicPosition().x(), limit);
+    Drag(w, grip, QPointF(-1, 0)); // one pixel further: stays where it is
+    QCOMPARE(w.PicPosition().x(), limit);
+    Drag(w, grip, QPointF(40, 0)); // back inside
+    QCOMPARE(w.PicPosition().x(), limit + 40);
+}
+
+void FrmFcmTest::twoButtonDragDoesNothing() {
+    FrmFcm& w = m_harness->window;
+    openGradient(800, 600);
+    const QPointF centred = w.PicPosition();
+    Drag(w, centred + QPointF(50, 50), QPointF(-30, -20), Qt::LeftButton | Qt::RightButton);
+    QCOMPARE(w.PicPosition(), centred);
+}
+
+void FrmFcmTest::refusedParameter_data() {
+    QTest::addColumn<QString>("exponent");
+    QTest::newRow("empty") << "";
+    QTest::newRow("lone point") << ".";
+}
+
+void FrmFcmTest::refusedParameter() {
+    QFETCH(QString, exponent);
+    FrmFcm& w = m_harness->window;
+    w.TxtExp().setText(exponent);
+    QCOMPARE(w.TxtExp().Text(), exponent); // the box lets it stand
+    Click(w.CmdPreview());
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    QVERIFY(m_harness->dialogs.messages[0].text.contains(QStringLiteral("运算指数")));
+    QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels());
+    QVERIFY(w.LblFP().text().isEmpty());
+    QVERIFY(w.LblTime().text().isEmpty());
+    QCOMPARE(LayerFileCount(m_harness->layers.Folder()), 0);
+
+    // Hard c-means takes no exponent, so the same text does not stop it.
+    Click(w.ChkFcmOrHcm());
+    Click(w.CmdPreview());
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    QVERIFY(!w.LblTime().text().isEmpty());
+}
+
+void FrmFcmTest::failingFuzzyRunChangesNothing() {
+    // A program folder that cannot take the layer files.
+    const QString missing = m_folder->filePath(QStringLiteral("missing"));
+    m_harness = std::make_unique<Harness>(missing);
+    FrmFcm& w = m_harness->window;
+    Click(w.CmdPreview());
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    QVERIFY2(m_harness->dialogs.messages[0].text.contains(missing),
+             qPrintable(m_harness->dialogs.messages[0].text));
+    QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels());
+    QVERIFY(w.LblFP().text().isEmpty());
+    QVERIFY(w.LblTime().text().isEmpty());
+}
+
+void FrmFcmTest::failingHardRunKeepsLabels() {
+    const QString missing = m_folder->filePath(QStringLiteral("missing"));
+    m_harness = std::make_unique<Harness>(missing);
+    FrmFcm& w = m_harness->window;
+    w.LblFP().setText(QStringLiteral("earlier"));
+    Click(w.ChkFcmOrHcm());
+    Click(w.CmdPreview());
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    QVERIFY(m_harness->dialogs.messages[0].text.contains(missing));
+    QCOMPARE(w.LblFP().text(), QStringLiteral("earlier"));
+    QVERIFY(w.LblTime().text().isEmpty());
+    QCOMPARE(m_harness->controller.SourcePicture().ReadPixels(), BuiltinPicture().ReadPixels());
+}
+
+QTEST_MAIN(FrmFcmTest)
+#include "frm_fcm_test.moc"
