@@ -27,7 +27,7 @@ const QString kCaptionKey = QStringLiteral("Caption");
 const QString kFontKey = QStringLiteral("Font");
 const QString kFontColorKey = QStringLiteral("FontColor");
 const QString kCaptionReadDefault = QStringLiteral("XpButton");
-const QString kCaptionWriteDefault = QStringLiteral("XpButton");
+const QString kCaptionWriteDefault = QStringLiteral("XpButton1");
 
 constexpr int kPollInterval = 50;           // milliseconds
 constexpr int kInitialIconSize = 17;        // pixels, until a picture sizes the icon part
@@ -241,8 +241,8 @@ void Button::mouseMoveEvent(QMouseEvent* event) {
 
 void Button::mouseReleaseEvent(QMouseEvent* event) {
     const PartHit hit = hitFor(event);
-    // A click is a left press and release both on the button; the release after a
-    // double-click is not one, so a double-click gives a single Click.
+    // A click is a left press and release both on the button. Qt's double-click event takes
+    // the place of the second press and arms nothing, so a double-click gives one Click.
     const bool click = event->button() == Qt::LeftButton && m_clickArmed &&
                        QRectF(rect()).contains(event->position());
     if (event->button() == Qt::LeftButton) {
@@ -267,7 +267,6 @@ void Button::mouseDoubleClickEvent(QMouseEvent* event) {
     if (m_grabbedPart == nullptr) {
         m_grabbedPart = hitFor(event).part;
     }
-    m_clickArmed = false;
     QPointer<Button> alive(this);
     emit DblClick();
     if (alive) {
