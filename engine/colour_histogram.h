@@ -18,11 +18,13 @@ struct ColourHistogram {
     std::size_t Size() const { return counts.size(); }
 };
 
-// Gives up (nullopt) as soon as more than `maxColours` distinct colours turn up, so a caller that
-// only wants the histogram when it is small pays little for a picture of many colours.
+// Gives up (nullopt) when the picture holds more than `maxColours` distinct colours, stopping
+// early where it can, so a caller that only wants a small histogram pays little for a picture of
+// many colours. `threads` share the work; the result is the same for any number of them.
 std::optional<ColourHistogram>
 BuildColourHistogram(const PixelBuffer& pixels,
-                     std::size_t maxColours = std::numeric_limits<std::size_t>::max());
+                     std::size_t maxColours = std::numeric_limits<std::size_t>::max(),
+                     unsigned threads = 1);
 
 // What a pass clusters: samples of 4 bytes (B, G, R, unused) with a weight each.
 struct SampleView {

@@ -105,7 +105,7 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     // colours weighted by their counts give the same sums (up to the order of addition) at the
     // cost of the colours: used whenever the colours are at most half the pixels.
     const std::optional<ColourHistogram> histogram =
-        distinctColours ? BuildColourHistogram(pixels) : BuildColourHistogram(pixels, n / 2);
+        BuildColourHistogram(pixels, distinctColours ? n : n / 2, threads);
     const SampleView samples = histogram ? HistogramSamples(*histogram) : PixelSamples(pixels);
 
     ClusterCentres current =

@@ -140,10 +140,10 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     // Pixels of one colour always share their nearest centre, so clustering the distinct colours
     // weighted by their counts gives exactly the same integer sums, labels and centres, at the
     // cost of the colours rather than the pixels.
-    const std::optional<ColourHistogram> histogram = BuildColourHistogram(pixels, n / 2);
+    const unsigned threads = WorkerCount(context.threads);
+    const std::optional<ColourHistogram> histogram = BuildColourHistogram(pixels, n / 2, threads);
     const SampleView samples = histogram ? HistogramSamples(*histogram) : PixelSamples(pixels);
     std::vector<std::uint8_t> labels(samples.size);
-    const unsigned threads = WorkerCount(context.threads);
 
     const std::int32_t threshold = WrappingProduct32(static_cast<std::int32_t>(c), minDistance);
     std::int32_t passes = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -133,11 +134,27 @@ TEST_P(LargeSampleSetTest, MatchesReferenceNumbering) {
     EXPECT_EQ(actual.colours, expected.colours);
     EXPECT_EQ(actual.counts, expected.counts);
     EXPECT_EQ(actual.pixelMap, expected.pixelMap);
+    // Parts numbered on several threads and merged give the same numbering.
+    for (const unsigned threads : {2u, 3u}) {
+        const auto histogram = BuildColourHistogram(pixels, SIZE_MAX, threads);
+        ASSERT_TRUE(histogram.has_value());
+        EXPECT_EQ(histogram->counts, expected.counts) << threads;
+        EXPECT_EQ(histogram->pixelMap, expected.pixelMap) << threads;
+        ASSERT_EQ(histogram->Size(), expected.colours.size());
+        for (std::size_t s = 0; s < histogram->Size(); s += 101) {
+            const std::uint8_t* c = histogram->colours.data() + 4 * s;
+            EXPECT_EQ((Centre{c[0], c[1], c[2]}), expected.colours[s]);
+        }
+        // One colour fewer than the picture holds is refused, whatever the threads.
+        EXPECT_FALSE(BuildColourHistogram(pixels, expected.colours.size() - 1, threads));
+        EXPECT_TRUE(BuildColourHistogram(pixels, expected.colours.size(), threads));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, LargeSampleSetTest,
                          ::testing::Values(LargeCase{"FewColours", 300, 200, 37},
                                            LargeCase{"ManyColours", 400, 300, 0},
+                                           LargeCase{"SharedAcrossParts", 700, 400, 5000},
                                            LargeCase{"PastTheHashTable", 1200, 1000, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
