@@ -23,7 +23,7 @@ PictureHeaderCheck Fail(std::string error) { return {std::nullopt, std::move(err
 
 PictureHeaderCheck Accept(PictureFormat format, std::int64_t width, std::int64_t height,
                           const BmpLayout& bmp = {}) {
-    return {PictureHeader{format, width, height, bmp}, {}};
+    return {PictureHeader{format, width, height, bmp, {}}, {}};
 }
 
 std::string Size(std::int64_t width, std::int64_t height) {
@@ -211,15 +211,19 @@ PictureHeaderCheck CheckGif(Bytes d) {
     if (d.size() < 13) {
         return Fail(Truncated("GIF header"));
     }
-    const std::int64_t screenWidth = U16le(d, 6);
-    const std::int64_t screenHeight = U16le(d, 8);
-    if (screenWidth * screenHeight > kMaxPicturePixels) {
-        return Fail(DimensionError("GIF", screenWidth, screenHeight));
+    GifLayout layout;
+    layout.screenWidth = U16le(d, 6);
+    layout.screenHeight = U16le(d, 8);
+    if (layout.screenWidth * layout.screenHeight > kMaxPicturePixels) {
+        return Fail(DimensionError("GIF", layout.screenWidth, layout.screenHeight));
     }
     const std::uint8_t flags = d[10];
+    layout.background = d[11];
     std::size_t pos = 13;
     if ((flags & 0x80) != 0) {
-        pos += std::size_t{3} << ((flags & 7) + 1);
+        layout.globalTable = pos;
+        layout.globalColours = 2u << (flags & 7);
+        pos += 3 * std::size_t{layout.globalColours};
     }
     // Only the first picture is decoded; blocks after it are not looked at.
     for (;;) {
@@ -232,32 +236,51 @@ PictureHeaderCheck CheckGif(Bytes d) {
             if (!SkipGifSubBlocks(d, pos)) {
                 return Fail(Truncated("GIF extension"));
             }
-        } else if (introducer == 0x2C) { // image descriptor
-            if (pos + 9 > d.size()) {
-                return Fail(Truncated("GIF image descriptor"));
-            }
-            const std::int64_t width = U16le(d, pos + 4);
-            const std::int64_t height = U16le(d, pos + 6);
-            const std::uint8_t imageFlags = d[pos + 8];
-            pos += 9;
-            if ((imageFlags & 0x80) != 0) {
-                pos += std::size_t{3} << ((imageFlags & 7) + 1);
-            }
-            if (std::string error = DimensionError("GIF", width, height); !error.empty()) {
-                return Fail(error);
-            }
-            ++pos; // LZW minimum code size
-            if (!SkipGifSubBlocks(d, pos)) {
-                return Fail(Truncated("GIF image data"));
-            }
-            const bool screenGiven = screenWidth > 0 && screenHeight > 0;
-            return Accept(PictureFormat::Gif, screenGiven ? screenWidth : width,
-                          screenGiven ? screenHeight : height);
-        } else if (introducer == 0x3B) {
+            continue;
+        }
+        if (introducer == 0x3B) {
             return Fail("the GIF file holds no picture");
-        } else {
+        }
+        if (introducer != 0x2C) {
             return Fail("corrupt GIF: unknown block at byte " + std::to_string(pos - 1));
         }
+        if (pos + 9 > d.size()) {
+            return Fail(Truncated("GIF image descriptor"));
+        }
+        layout.left = U16le(d, pos);
+        layout.top = U16le(d, pos + 2);
+        layout.width = U16le(d, pos + 4);
+        layout.height = U16le(d, pos + 6);
+        const std::uint8_t imageFlags = d[pos + 8];
+        layout.interlaced = (imageFlags & 0x40) != 0;
+        pos += 9;
+        if ((imageFlags & 0x80) != 0) {
+            layout.localTable = pos;
+            layout.localColours = 2u << (imageFlags & 7);
+            pos += 3 * std::size_t{layout.localColours};
+        }
+        if (std::string error = DimensionError("GIF", layout.width, layout.height);
+            !error.empty()) {
+            return Fail(error);
+        }
+        if (pos >= d.size()) {
+            return Fail(Truncated("GIF image data"));
+        }
+        layout.minimumCodeSize = d[pos++];
+        if (layout.minimumCodeSize < 1 || layout.minimumCodeSize > 8) {
+            return Fail("corrupt GIF: LZW minimum code size " +
+                        std::to_string(layout.minimumCodeSize));
+        }
+        layout.dataStart = pos;
+        if (!SkipGifSubBlocks(d, pos)) {
+            return Fail(Truncated("GIF image data"));
+        }
+        const bool screenGiven = layout.screenWidth > 0 && layout.screenHeight > 0;
+        PictureHeaderCheck check =
+            Accept(PictureFormat::Gif, screenGiven ? layout.screenWidth : layout.width,
+                   screenGiven ? layout.screenHeight : layout.height);
+        check.header->gif = layout;
+        return check;
     }
 }
 

@@ -30,11 +30,31 @@ struct BmpLayout {
     std::uint64_t dataStart = 0;
 };
 
+// Where a checked GIF keeps its first picture; tables and data lie inside the file and the
+// data sub-blocks run complete to their terminator.
+struct GifLayout {
+    std::int64_t screenWidth = 0; // 0 in either direction: the picture is the frame itself
+    std::int64_t screenHeight = 0;
+    std::uint64_t globalTable = 0;   // offset of the global colour table
+    std::uint32_t globalColours = 0; // 0: none
+    std::uint32_t background = 0;    // index into the global table
+    std::int64_t left = 0;           // the first frame, in screen pixels
+    std::int64_t top = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    bool interlaced = false;
+    std::uint64_t localTable = 0;
+    std::uint32_t localColours = 0;    // 0: the frame uses the global table
+    std::uint32_t minimumCodeSize = 0; // 1..8
+    std::uint64_t dataStart = 0;       // the first sub-block's length byte
+};
+
 struct PictureHeader {
     PictureFormat format = PictureFormat::Bmp;
     std::int64_t width = 0;  // pixels
     std::int64_t height = 0; // pixels; positive also for a top-down BMP
     BmpLayout bmp;           // BMP only
+    GifLayout gif;           // GIF only
 };
 
 // The header of a picture file, or why the bytes cannot hold a whole picture we accept.

@@ -1,6 +1,7 @@
 #include "picture_loader.h"
 
 #include "bmp_decoder.h"
+#include "gif_decoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,11 +11,6 @@
 namespace {
 
 PictureLoadResult Fail(const QString& error) { return {std::nullopt, error}; }
-
-// Qt's reader names for the formats it decodes here; BMP has its own decoder.
-const char* ReaderFormat(PictureFormat format) {
-    return format == PictureFormat::Gif ? "gif" : "jpeg";
-}
 
 bool WithinLimit(qint64 width, qint64 height) {
     return width > 0 && height > 0 && width * height <= kMaxPicturePixels;
@@ -72,8 +68,11 @@ PictureLoadResult LoadPictureData(const QByteArray& data) {
     if (!check.header) {
         return Fail(QString::fromStdString(check.error));
     }
-    if (check.header->format == PictureFormat::Bmp) {
-        const QImage image = DecodeBmp(bytes, *check.header);
+    // BMP and GIF have decoders of their own (see there why); JPEG goes to Qt's reader.
+    if (check.header->format != PictureFormat::Jpeg) {
+        const QImage image = check.header->format == PictureFormat::Bmp
+                                 ? DecodeBmp(bytes, *check.header)
+                                 : DecodeGif(bytes, *check.header);
         if (image.isNull()) {
             return Fail(QStringLiteral("not enough memory for a picture of %1 x %2 pixels")
                             .arg(check.header->width)
@@ -81,12 +80,11 @@ PictureLoadResult LoadPictureData(const QByteArray& data) {
         }
         return {QtPicture(image), QString()};
     }
-    const char* formatName = PictureFormatName(check.header->format);
 
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, ReaderFormat(check.header->format));
+    QImageReader reader(&buffer, "jpeg");
     reader.setAutoTransform(false); // pixels as stored, whatever the EXIF orientation says
     // Decoders allocate at most 4 bytes a pixel; anything beyond the limit is refused by Qt too.
     reader.setAllocationLimit(static_cast<int>(kMaxPictureBytes >> 20));
@@ -97,7 +95,7 @@ PictureLoadResult LoadPictureData(const QByteArray& data) {
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         return Fail(QStringLiteral("cannot decode the %1 picture: %2")
-                        .arg(QLatin1String(formatName), reader.errorString()));
+                        .arg(QStringLiteral("JPEG"), reader.errorString()));
     }
     if (!WithinLimit(image.width(), image.height())) {
         return Fail(TooLarge(image.width(), image.height()));

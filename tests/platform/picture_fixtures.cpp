@@ -384,6 +384,45 @@ PictureFixture GifFixture(const std::string& name, int width, int height, int co
             IndexedPixels(indices, width, height, used)};
 }
 
+// What a frame does not draw shows the background colour of the global table.
+std::vector<PictureFixture> PartialGifs() {
+    const std::vector<Rgb> global = FixturePalette(8);
+    const std::vector<Rgb> local = FixturePalette(40);
+    std::vector<PictureFixture> fixtures;
+
+    // A 4 x 3 frame with its own table at (2, 1) on a 9 x 7 screen whose background is entry 5.
+    GifFrame inside{2, 1, 4, 3, {}, false, {local.begin() + 24, local.end()}};
+    for (int i = 0; i < 12; ++i) {
+        inside.indices.push_back((i * 5) % 16);
+    }
+    fixtures.push_back(
+        {"gif-frame-inside-larger-screen", GifFile(9, 7, global, {inside}, 5),
+         MakePixels(9, 7, [&](int x, int y) {
+             const bool in = x >= 2 && x < 6 && y >= 1 && y < 4;
+             return in ? local[24 + static_cast<std::size_t>(((y - 1) * 4 + x - 2) * 5 % 16)]
+                       : global[5];
+         })});
+
+    // The data of a 6 x 4 frame ends after 10 pixels.
+    GifFrame cut{0, 0, 6, 4, {}, false, {}};
+    for (int i = 0; i < 10; ++i) {
+        cut.indices.push_back(i % 7 + 1);
+    }
+    fixtures.push_back({"gif-data-ends-early", GifFile(6, 4, global, {cut}, 0),
+                        MakePixels(6, 4, [&](int x, int y) {
+                            const int i = y * 6 + x;
+                            return i < 10 ? global[static_cast<std::size_t>(i % 7 + 1)] : global[0];
+                        })});
+
+    // Without a screen size the picture is the frame, wherever the frame says it lies.
+    GifFrame alone{3, 3, 5, 2, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1}, true, {}};
+    fixtures.push_back({"gif-without-screen-size", GifFile(0, 0, global, {alone}, 3),
+                        MakePixels(5, 2, [&](int x, int y) {
+                            return global[static_cast<std::size_t>((y * 5 + x) % 8)];
+                        })});
+    return fixtures;
+}
+
 QImage Blocks(bool grey) {
     // 16 x 16 flat blocks: with 2 x 2 chroma subsampling every coded block is flat, so only
     // pixels near a block edge (where chroma is interpolated) differ from the block colour.
@@ -610,13 +649,13 @@ QByteArray GifImageData(const std::vector<int>& indices, int minimumCodeSize) {
 }
 
 QByteArray GifFile(int screenWidth, int screenHeight, const std::vector<Rgb>& globalPalette,
-                   const std::vector<GifFrame>& frames) {
+                   const std::vector<GifFrame>& frames, int background) {
     QByteArray out("GIF89a");
     Put16(out, static_cast<std::uint32_t>(screenWidth));
     Put16(out, static_cast<std::uint32_t>(screenHeight));
     const int globalBits = PaletteBits(globalPalette.size());
     out.append(static_cast<char>(0x80 | 0x70 | (globalBits - 1)));
-    out.append('\0'); // background colour index
+    out.append(static_cast<char>(background));
     out.append('\0'); // aspect ratio
     PutPalette(out, globalPalette, globalBits);
     if (frames.size() > 1) {
@@ -690,7 +729,7 @@ std::vector<PictureFixture> BmpFixtures() {
 }
 
 std::vector<PictureFixture> GifFixtures() {
-    return {
+    std::vector<PictureFixture> fixtures = {
         GifFixture("gif-two-colours", 5, 3, 2, false, false, false),
         GifFixture("gif", 7, 11, 8, false, false, false),
         GifFixture("gif-interlaced", 7, 19, 8, true, false, false),
@@ -700,6 +739,10 @@ std::vector<PictureFixture> GifFixtures() {
         // Enough codes to fill the 4096-entry table and start over.
         GifFixture("gif-256-colours-full-table", 64, 64, 256, false, false, false),
     };
+    for (PictureFixture& fixture : PartialGifs()) {
+        fixtures.push_back(std::move(fixture));
+    }
+    return fixtures;
 }
 
 std::vector<PictureFixture> JpegFixtures() {

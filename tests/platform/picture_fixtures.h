@@ -58,13 +58,13 @@ struct GifFrame {
     int top = 0;
     int width = 0;
     int height = 0;
-    std::vector<int> indices; // width x height, top row first
+    std::vector<int> indices; // width x height, top row first (fewer: the data ends early)
     bool interlaced = false;
     std::vector<Rgb> localPalette; // empty: the global one
 };
 
 QByteArray GifFile(int screenWidth, int screenHeight, const std::vector<Rgb>& globalPalette,
-                   const std::vector<GifFrame>& frames);
+                   const std::vector<GifFrame>& frames, int background = 0);
 
 // The LZW-coded data of a GIF image, as sub-blocks, preceded by the minimum code size.
 QByteArray GifImageData(const std::vector<int>& indices, int minimumCodeSize);
@@ -78,7 +78,8 @@ QByteArray JpegFile(const QImage& image, bool progressive, int quality);
 // Every BMP variant: 1/4/8-bit palettes, RLE8/RLE4, 16 (5-5-5 and 5-6-5), 24 and 32-bit
 // (plain, bit fields, alpha), bottom-up and top-down, the old 12-byte header.
 std::vector<PictureFixture> BmpFixtures();
-// Plain, interlaced, local palette, animated (first frame counts).
+// Plain, interlaced, local palette, animated (first frame counts), a frame smaller than the
+// screen, data ending early, no screen size.
 std::vector<PictureFixture> GifFixtures();
 // Baseline, progressive and greyscale; needs the JPEG image plug-in.
 std::vector<PictureFixture> JpegFixtures();

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <random>
 
 Q_DECLARE_METATYPE(PictureFixture)
 
@@ -121,6 +122,7 @@ class PictureLoaderTest : public QObject {
     void jpegFixturesAreTheVariantsTheyClaim();
     void everyPrefixIsRefusedOrComplete_data();
     void everyPrefixIsRefusedOrComplete();
+    void mutatedFilesAreRefusedOrLoadAlike();
     void badDataIsRefused_data();
     void badDataIsRefused();
     void pixelLimitIsExact();
@@ -188,6 +190,50 @@ void PictureLoaderTest::everyPrefixIsRefusedOrComplete() {
     }
     // Only the last few bytes may go: BMP row padding, the GIF trailer and later frames.
     QVERIFY(accepted < fixture.bytes.size() / 2);
+}
+
+void PictureLoaderTest::mutatedFilesAreRefusedOrLoadAlike() {
+    // Damaged files, header fields set to extremes included: each is refused with a reason or
+    // loads to the same pixels every time (nothing read from outside the file or from memory
+    // never written). Run under the sanitizers, this also catches reads past the data.
+    std::mt19937 random(20261213);
+    const std::uint32_t extremes[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, 0x10000};
+    int accepted = 0;
+    int refused = 0;
+    for (const PictureFixture& fixture : AllPictureFixtures()) {
+        for (int round = 0; round < 60; ++round) {
+            QByteArray bytes = fixture.bytes;
+            const int changes = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < changes; ++i) {
+                // Mostly the first 128 bytes, where the headers are.
+                const auto size = static_cast<std::uint32_t>(bytes.size());
+                const std::uint32_t pos =
+                    random() % 2 == 0 ? random() % std::min(size, 128u) : random() % size;
+                if (random() % 3 == 0 && pos + 4 <= size) {
+                    const std::uint32_t value = extremes[random() % std::size(extremes)];
+                    for (int b = 0; b < 4; ++b) {
+                        bytes[pos + b] = static_cast<char>(value >> (8 * b));
+                    }
+                } else {
+                    bytes[pos] = static_cast<char>(random());
+                }
+            }
+            const PictureLoadResult first = LoadPictureData(bytes);
+            const PictureLoadResult second = LoadPictureData(bytes);
+            QCOMPARE(first.picture.has_value(), second.picture.has_value());
+            if (!first.picture) {
+                QVERIFY(!first.error.isEmpty());
+                QCOMPARE(first.error, second.error);
+                ++refused;
+                continue;
+            }
+            ++accepted;
+            QVERIFY2(first.picture->ReadPixels() == second.picture->ReadPixels(),
+                     qPrintable(QString::fromStdString(fixture.name)));
+        }
+    }
+    QVERIFY(accepted > 100);
+    QVERIFY(refused > 100);
 }
 
 void PictureLoaderTest::badDataIsRefused_data() {
@@ -274,6 +320,11 @@ void PictureLoaderTest::badDataIsRefused_data() {
         return b;
     }() << "GIF claims a picture of 0 x 11 pixels";
 
+    QTest::newRow("gif code size 12") << [&] {
+        QByteArray b = gif;
+        b[static_cast<int>(b.indexOf('\x2C', 13 + 3 * 8)) + 10] = 12;
+        return b;
+    }() << "corrupt GIF: LZW minimum code size 12";
     QTest::newRow("jpeg cut in half") << jpeg.left(jpeg.size() / 2) << "truncated JPEG";
     QTest::newRow("jpeg without end marker")
         << jpeg.left(jpeg.size() - 2) << "truncated JPEG picture data";
