@@ -66,6 +66,8 @@ def hcm(c, iterations=20):
 
 
 def cases(args):
+    # Minimum distance -1 everywhere: c x -1 is below any shift, so exactly the requested passes
+    # run, as in the peers (0 would still stop FCM on an exact fixed point of the rounded centres).
     p4, d4, p12 = "photo-4mp.bmp", "distinct-4mp.bmp", "photo-12mp.bmp"
     out = [
         Case("fcm-m2", "FCM c=4 m=2, 20 passes, every pixel, 4 MP photo", p4, fcm(4, 2),
@@ -122,7 +124,7 @@ def our_command(args, case, threads=None, output=None):
     o = case.ours
     cmd = [args.cli, os.path.join(args.pictures, case.picture), "--method", o["method"],
            "--clusters", str(o["clusters"]), "--iterations", str(o["iterations"]),
-           "--min-distance", "0", "--json", "--seed", "1"]
+           "--min-distance", "-1", "--json", "--seed", "1"]
     if o["method"] == "fcm":
         cmd += ["--exponent", str(o["exponent"]), "--samples", o["samples"], "--init", "mean-std"]
     if threads is not None:
@@ -133,7 +135,7 @@ def our_command(args, case, threads=None, output=None):
 
 
 def timed(cmd, timeout, cwd):
-    """Runs cmd under /usr/bin/time -v; returns (rc, stdout, stderr, wall s, max RSS kB)."""
+    """Runs cmd under /usr/bin/time -v; returns (rc, stdout, stderr, wall s, max RSS kB, CPU s)."""
     tfile = os.path.join(cwd, ".time")
     t0 = time.perf_counter()
     try:
@@ -144,13 +146,15 @@ def timed(cmd, timeout, cwd):
         rc, so, se = -9, e.stdout or "", f"timeout after {timeout} s"
         so = so.decode() if isinstance(so, bytes) else so
     wall = time.perf_counter() - t0
-    rss = 0
+    rss, cpu = 0, None
     try:
-        m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", open(tfile).read())
+        text = open(tfile).read()
+        m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
         rss = int(m.group(1)) if m else 0
+        cpu = sum(float(x) for x in re.findall(r"(?:User|System) time \(seconds\): ([\d.]+)", text))
     except OSError:
         pass
-    return rc, so, se, wall, rss
+    return rc, so, se, wall, rss, cpu
 
 
 def parse_ours(stdout):
@@ -230,9 +234,9 @@ def main():
     for r in range(1, args.runs + 1):
         for case in todo:
             log(f"round {r}/{args.runs}: {case.cid} ours")
-            rc, so, se, wall, rss = timed(our_command(args, case), args.timeout, args.out)
+            rc, so, se, wall, rss, cpu = timed(our_command(args, case), args.timeout, args.out)
             js = parse_ours(so) if rc == 0 else None
-            rec = dict(kind="ours", case=case.cid, run=r, rc=rc, wall_s=wall, rss_kb=rss)
+            rec = dict(kind="ours", case=case.cid, run=r, rc=rc, wall_s=wall, rss_kb=rss, cpu_s=cpu)
             if js is None:
                 rec["error"] = (se or so)[-400:]
                 log(f"  FAILED rc={rc}: {rec['error'][-200:]}")
@@ -248,10 +252,11 @@ def main():
                 if r > peer_runs(key, case):
                     continue
                 log(f"round {r}/{args.runs}: {case.cid} {key}")
-                rc, so, se, wall, rss = timed(peer_command(args, key, case.picture, case.ours),
+                rc, so, se, wall, rss, cpu = timed(peer_command(args, key, case.picture, case.ours),
                                               args.timeout, args.out)
                 res = parse_peer(so)
-                prec = dict(kind="peer", case=case.cid, peer=key, run=r, rc=rc, wall_s=wall, rss_kb=rss)
+                prec = dict(kind="peer", case=case.cid, peer=key, run=r, rc=rc, wall_s=wall, rss_kb=rss,
+                            cpu_s=cpu)
                 if res is None:
                     prec["error"] = (se or so)[-400:]
                     log(f"  FAILED rc={rc}: {prec['error'][-200:]}")
@@ -270,7 +275,7 @@ def main():
             if os.path.exists(path):
                 os.remove(path)
             log(f"threads {t}: {case.cid}")
-            rc, so, se, wall, rss = timed(our_command(args, case, threads=t, output=path),
+            rc, so, se, wall, rss, cpu = timed(our_command(args, case, threads=t, output=path),
                                           args.timeout, args.out)
             outs.append(path if rc == 0 and os.path.exists(path) else None)
             jss.append(parse_ours(so) if rc == 0 else None)
@@ -326,7 +331,9 @@ def report(args, todo, records, identity, info, started, finished, load0, load1,
     L.append(f"Medians of {args.runs} interleaved runs per cell (e1071 on multi-megapixel pictures: "
              f"{args.slow_runs}). Ours: `elapsed_ms` of the engine call, all cores; wall = whole CLI "
              f"process incl. decoding and writing nothing but the JSON. Peer: `cluster_s`; wall = the "
-             f"runner's `total_s` (from after interpreter start-up).")
+             f"runner's `total_s` (from after interpreter start-up). Ours runs with `--min-distance -1` and "
+             f"`--init mean-std` (FCM), so that exactly the requested passes run; the peers start from "
+             f"random pixels (their own choice) and cannot stop early either.")
     L.append("")
     L.append("## Ratios against the targets")
     L.append("")
@@ -336,6 +343,8 @@ def report(args, todo, records, identity, info, started, finished, load0, load1,
         for key, target in case.peers:
             o = ours(case.cid, "elapsed_s")
             ow = ours(case.cid, "wall_s")
+            if args.no_peers:
+                continue
             if key == "skfuzzy" and not have_skfuzzy:
                 fig = README_FIGURES["skfuzzy"] if case.cid == "fcm-m2" else None
                 ctx = (f"not runnable here (no Debian package; PyPI unreachable). README figure, "
@@ -354,12 +363,16 @@ def report(args, todo, records, identity, info, started, finished, load0, load1,
                      f"{'/'.join(its)} iters) | {fmt_s(pc)} | {fmt_s(o)} | "
                      f"{'—' if ratio is None else f'{ratio:.1f}x'} | {'—' if target is None else f'≥ {target}x'} | "
                      f"{fmt_s(pw)} / {fmt_s(ow)} ({'—' if wratio is None else f'{wratio:.1f}x'}) | {met} |")
-    # Per-pass cost, c = 32 against c = 4.
-    t4, t4_2 = ours("fcm-alldistinct", "elapsed_s"), ours("fcm-c4-2", "elapsed_s")
-    t32, t32_2 = ours("fcm-c32", "elapsed_s"), ours("fcm-c32-2", "elapsed_s")
+    # Per-pass cost, c = 32 against c = 4: the difference between a long and a short run is
+    # passes alone, without reading, initialisation and the output sweep.
+    def per_pass(long, short):
+        tl, ts = ours(long, "elapsed_s"), ours(short, "elapsed_s")
+        pl, ps = ours(long, "passes"), ours(short, "passes")
+        return (tl - ts) / (pl - ps) if tl and ts and pl and ps and pl > ps else None
+
+    t4, t32 = ours("fcm-alldistinct", "elapsed_s"), ours("fcm-c32", "elapsed_s")
     if t4 and t32:
-        p4 = (t4 - t4_2) / 18 if t4_2 else None
-        p32 = (t32 - t32_2) / 18 if t32_2 else None
+        p4, p32 = per_pass("fcm-alldistinct", "fcm-c4-2"), per_pass("fcm-c32", "fcm-c32-2")
         whole = t32 / t4
         marg = p32 / p4 if p4 and p32 else None
         met = "yes" if (marg or whole) <= 10 else f"**no** ({(marg or whole) / 10:.2f} of limit)"
@@ -374,8 +387,8 @@ def report(args, todo, records, identity, info, started, finished, load0, load1,
     L.append("")
     L.append("## Every cell")
     L.append("")
-    L.append("| case | picture | who | runs | passes / iters | cluster s (median) | min–max | wall s | max RSS MB |")
-    L.append("|---|---|---|---|---|---|---|---|---|")
+    L.append("| case | picture | who | samples | runs | passes / iters | cluster s (median) | min–max | wall s | CPU s | max RSS MB |")
+    L.append("|---|---|---|---|---|---|---|---|---|---|---|")
     for case in todo:
         for who in ["ours"] + [k for k, _ in case.peers]:
             rs = by.get((case.cid, who), [])
@@ -385,12 +398,15 @@ def report(args, todo, records, identity, info, started, finished, load0, load1,
             vals = [r[field] for r in rs]
             its = sorted({str(r.get("passes" if who == "ours" else "iters_run")) for r in rs})
             wall = median([r["wall_s"] for r in rs])
-            L.append(f"| {case.cid} | {case.picture} | {who} | {len(rs)} | {'/'.join(its)} | "
+            samples = rs[0].get("samples") if who != "ours" else rs[0].get("json", {}).get("samples")
+            L.append(f"| {case.cid} | {case.picture} | {who} | {samples} | {len(rs)} | {'/'.join(its)} | "
                      f"{fmt_s(median(vals))} | {fmt_s(min(vals))}–{fmt_s(max(vals))} | {fmt_s(wall)} | "
+                     f"{fmt_s(median([r.get('cpu_s') for r in rs]))} | "
                      f"{max(r['rss_kb'] for r in rs) / 1024:.0f} |")
     L.append("")
-    L.append("Wall s here is the process as seen from outside (`/usr/bin/time`), interpreter start-up "
-             "included; for opencv it also holds the runner's untimed re-runs that count iterations.")
+    L.append("Wall s and CPU s (user + system, all threads) are the process as seen from outside "
+             "(`/usr/bin/time`), interpreter start-up included; for opencv they also hold the runner's "
+             "untimed re-runs that count iterations.")
     L.append("")
     L.append("## --threads 1 against --threads 2")
     L.append("")
