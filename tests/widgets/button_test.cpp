@@ -224,25 +224,23 @@ void ButtonTest::paintedSurfaceKeepsTheBorderUnstretched() {
             QCOMPARE(At(shown, x, kH - 3 + y), At(skin, 9, 18 + y));
         }
     }
-    for (int y = 3; y < kH - 3; ++y) {
-        for (int x = 0; x < 3; ++x) {
-            QCOMPARE(At(shown, x, y), At(shown, x, 3 + (y - 3)));
+    // Left edge, right edge and centre: each column's 15 skin rows, in order and none lost,
+    // stretched over 22 rows.
+    const auto runs = [](const QImage& image, int x, int top, int bottom) {
+        QList<QRgb> result;
+        for (int y = top; y < bottom; ++y) {
+            if (result.isEmpty() || result.last() != At(image, x, y))
+                result.append(At(image, x, y));
         }
-        QCOMPARE(At(shown, 0, y), At(skin, 0, 9)); // the frame
-        QCOMPARE(At(shown, kW - 1, y), At(skin, 17, 9));
+        return result;
+    };
+    for (int x = 0; x < 3; ++x) {
+        QCOMPARE(runs(shown, x, 3, kH - 3), runs(skin, x, 3, 18));
+        QCOMPARE(runs(shown, kW - 3 + x, 3, kH - 3), runs(skin, 15 + x, 3, 18));
     }
-    // Centre: the skin's 15 gradient rows, in order and none lost, stretched over 22 rows.
-    QList<QRgb> sourceRuns, shownRuns;
-    for (int y = 3; y < 18; ++y) {
-        if (sourceRuns.isEmpty() || sourceRuns.last() != At(skin, 9, y))
-            sourceRuns.append(At(skin, 9, y));
-    }
-    for (int y = 3; y < kH - 3; ++y) {
-        if (shownRuns.isEmpty() || shownRuns.last() != At(shown, kW / 2, y))
-            shownRuns.append(At(shown, kW / 2, y));
-    }
-    QCOMPARE(shownRuns, sourceRuns);
-    QCOMPARE(At(shown, kW / 2, 2), At(skin, 9, 2));       // row above the centre: top edge
+    QCOMPARE(runs(shown, kW / 2, 3, kH - 3), runs(skin, 9, 3, 18));
+    QCOMPARE(runs(skin, 9, 3, 18).size(), 15);      // each row its own colour, so a lost row shows
+    QCOMPARE(At(shown, kW / 2, 2), At(skin, 9, 2)); // row above the centre: top edge
     QCOMPARE(At(shown, kW / 2, kH - 3), At(skin, 9, 18)); // row below: bottom edge
 }
 
@@ -416,7 +414,7 @@ void ButtonTest::focusLooks() {
 
     // Hover with the focus keeps the rectangle; the poll returns to the focused look.
     Move(button.get(), {5, 5});
-    QCOMPARE(host.focusRects().size() >= 2, true);
+    QVERIFY(host.focusRects().size() >= 2);
     QCOMPARE(At(button->grab().toImage(), 2, 2), ~At(Skin(kHover), 2, 2) & 0xFFFFFF);
     host.setCursorOver(button.get(), {-5, -5});
     QVERIFY(host.timers().last()->fire());
