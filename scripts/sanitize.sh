@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ (or the
+# folder in BUILD_DIR) and runs the whole test suite there. Any sanitizer report (memory error,
+# leak, undefined behaviour) ends the test that made it with a failure, and so this script.
+# Extra arguments go to cmake's configure step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${BUILD_DIR:-build-asan}
+suppressions="$PWD/tests/robustness/lsan.supp"
+
+started=$(date +%s)
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCLUSTROVA_SANITIZE=ON -DCLUSTROVA_BENCH=OFF -DCLUSTROVA_FUZZ=OFF "$@" >/dev/null
+built=$(date +%s)
+
+# halt_on_error: the first report ends the process; the exit codes make sure a report is never
+# mistaken for a pass by a test that expects its child to fail in an ordinary way.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:print_summary=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:report_error_type=1"
+export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
+export QT_QPA_PLATFORM=offscreen
+
+# Test discovery runs the test programs at build time, so the options apply to the build too.
+cmake --build "$dir" --parallel "$(nproc)"
+compiled=$(date +%s)
+# Sanitized programs run two to five times slower; the timeout leaves room for that.
+ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 1500
+finished=$(date +%s)
+echo "sanitizer build: configure $((built - started)) s, build $((compiled - built)) s," \
+    "tests $((finished - compiled)) s"
