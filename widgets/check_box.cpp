@@ -14,16 +14,25 @@ namespace {
 constexpr int kFrames = 12;
 const QString kTypeName = QStringLiteral("CheckBox");
 
-// Stored keys and their defaults. The caption's two defaults differ on purpose: a caption of
-// exactly "CheckBox" is not stored and comes back as "CheckBox1".
 const QString kKeyEnabled = QStringLiteral("Enabled");
 const QString kKeyValue = QStringLiteral("Value");
 const QString kKeyCaption = QStringLiteral("Caption");
 const QString kKeyBackColor = QStringLiteral("BackColor");
 const QString kKeyFont = QStringLiteral("Font");
 const QString kKeyForeColor = QStringLiteral("ForeColor");
-const QString kCaptionWriteDefault = QStringLiteral("CheckBox");
-const QString kCaptionReadDefault = QStringLiteral("CheckBox1");
+
+// The stored keys, in the order they are read and written. The caption's two defaults differ on
+// purpose: a caption of exactly "CheckBox" is not stored and comes back as "CheckBox1".
+QList<StoredProperty> StoredKeys(const QFont& ambientFont) {
+    return {
+        {kKeyEnabled, true, true},
+        {kKeyValue, 0, 0},
+        {kKeyCaption, QStringLiteral("CheckBox1"), QStringLiteral("CheckBox")},
+        {kKeyBackColor, kSystemButtonFace, kSystemButtonFace},
+        {kKeyFont, ambientFont, ambientFont},
+        {kKeyForeColor, 0u, 0u},
+    };
+}
 
 } // namespace
 
@@ -104,21 +113,11 @@ void CheckBox::InitProperties() {
 }
 
 void CheckBox::ReadProperties(PropertyBag& bag) {
-    setEnabled(bag.read(kKeyEnabled, true).toBool());
-    setValue(bag.read(kKeyValue, 0).toInt());
-    setCaption(bag.read(kKeyCaption, kCaptionReadDefault).toString());
-    setBackColor(bag.read(kKeyBackColor, kSystemButtonFace).toUInt());
-    setFont(bag.read(kKeyFont, m_host.ambientFont()).value<QFont>());
-    setForeColor(bag.read(kKeyForeColor, 0u).toUInt());
+    ReadStoredProperties(*this, bag, StoredKeys(m_host.ambientFont()));
 }
 
 void CheckBox::WriteProperties(PropertyBag& bag) {
-    bag.write(kKeyEnabled, Enabled(), true);
-    bag.write(kKeyValue, m_value, 0);
-    bag.write(kKeyCaption, Caption(), kCaptionWriteDefault);
-    bag.write(kKeyBackColor, m_backColor, kSystemButtonFace);
-    bag.write(kKeyFont, m_font, m_host.ambientFont());
-    bag.write(kKeyForeColor, m_foreColor, 0u);
+    WriteStoredProperties(*this, bag, StoredKeys(m_host.ambientFont()));
 }
 
 int CheckBox::shownFrame() const { return m_mark->frame(); }

@@ -2,11 +2,13 @@
 
 #include "host_colours.h"
 #include "mark_rules.h"
+#include "property_store.h"
 
 #include <QFocusEvent>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -112,4 +114,29 @@ void LayOutMarkAndCaption(const QWidget& widget, QWidget& mark, QLabel& lbl) {
     const int lblTop = CentredTop(height, PixelsToTwips(lbl.height()));
     mark.setGeometry(0, TwipsToWholePixels(markTop), kMarkPixels, kMarkPixels);
     lbl.move(TwipsToWholePixels(kCaptionLeftTwips), TwipsToWholePixels(lblTop));
+}
+
+void ReadStoredProperties(
+    QObject& widget, PropertyBag& bag, const QList<StoredProperty>& table,
+    const std::function<void(const QString& key, const QVariant& value)>& direct) {
+    const QMetaObject* meta = widget.metaObject();
+    for (const StoredProperty& entry : table) {
+        const QMetaProperty property = meta->property(meta->indexOfProperty(entry.key.toLatin1()));
+        QVariant value = bag.read(entry.key, entry.readDefault);
+        if (!value.convert(property.metaType())) {
+            value = entry.readDefault;
+        }
+        if (property.isWritable()) {
+            property.write(&widget, value);
+        } else if (direct) {
+            direct(entry.key, value);
+        }
+    }
+}
+
+void WriteStoredProperties(const QObject& widget, PropertyBag& bag,
+                           const QList<StoredProperty>& table) {
+    for (const StoredProperty& entry : table) {
+        bag.write(entry.key, widget.property(entry.key.toLatin1()), entry.writeDefault);
+    }
 }

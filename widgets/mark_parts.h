@@ -3,10 +3,14 @@
 #include <QList>
 #include <QPixmap>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 #include "host_colours.h"
 
+class PropertyBag;
 class QFocusEvent;
 class QLabel;
 class QMouseEvent;
@@ -64,3 +68,21 @@ bool IsInputEvent(const QEvent& event);
 // Places `mark` (195 x 195 twips at the left) and `lbl` (at 240 twips) each centred vertically
 // in `widget`, after sizing `lbl` to its text. The widget's own size is left alone.
 void LayOutMarkAndCaption(const QWidget& widget, QWidget& mark, QLabel& lbl);
+
+// One stored key: the property of that name is read with `readDefault` and written with
+// `writeDefault` (a value equal to it may be left out of the store).
+struct StoredProperty {
+    QString key;
+    QVariant readDefault;
+    QVariant writeDefault;
+};
+
+// Loads the keys in the table's order, each through the widget's property of the same name,
+// converted to the property's type; a stored value that does not convert counts as absent.
+// `direct` takes the value of a key whose property the program cannot write.
+void ReadStoredProperties(
+    QObject& widget, PropertyBag& bag, const QList<StoredProperty>& table,
+    const std::function<void(const QString& key, const QVariant& value)>& direct = {});
+// Saves the keys in the table's order from the widget's properties of the same names.
+void WriteStoredProperties(const QObject& widget, PropertyBag& bag,
+                           const QList<StoredProperty>& table);

@@ -17,8 +17,6 @@ namespace {
 constexpr int kFrames = 8;
 const QString kTypeName = QStringLiteral("RadioButton");
 
-// Stored keys and their defaults. The caption's two defaults differ on purpose: a caption of
-// exactly "Option" is not stored and comes back as "Option1".
 const QString kKeyEnabled = QStringLiteral("Enabled");
 const QString kKeyValue = QStringLiteral("Value");
 const QString kKeyGroup = QStringLiteral("Group");
@@ -26,8 +24,20 @@ const QString kKeyFont = QStringLiteral("Font");
 const QString kKeyCaption = QStringLiteral("Caption");
 const QString kKeyBackColor = QStringLiteral("BackColor");
 const QString kKeyForeColor = QStringLiteral("ForeColor");
-const QString kCaptionWriteDefault = QStringLiteral("Option");
-const QString kCaptionReadDefault = QStringLiteral("Option1");
+
+// The stored keys, in the order they are read and written. The caption's two defaults differ on
+// purpose: a caption of exactly "Option" is not stored and comes back as "Option1".
+QList<StoredProperty> StoredKeys(const QFont& ambientFont) {
+    return {
+        {kKeyEnabled, true, true},
+        {kKeyValue, false, false},
+        {kKeyGroup, false, false},
+        {kKeyFont, ambientFont, ambientFont},
+        {kKeyCaption, QStringLiteral("Option1"), QStringLiteral("Option")},
+        {kKeyBackColor, kSystemButtonFace, kSystemButtonFace},
+        {kKeyForeColor, 0u, 0u},
+    };
+}
 
 // Strip entry the mark never shows while enabled: set on losing the focus so that the move
 // handling runs once more.
@@ -120,23 +130,14 @@ void RadioButton::InitProperties() {
 }
 
 void RadioButton::ReadProperties(PropertyBag& bag) {
-    setEnabled(bag.read(kKeyEnabled, true).toBool());
-    setValue(bag.read(kKeyValue, false).toBool());
-    m_group = bag.read(kKeyGroup, false).toBool();
-    setFont(bag.read(kKeyFont, m_host.ambientFont()).value<QFont>());
-    setCaption(bag.read(kKeyCaption, kCaptionReadDefault).toString());
-    setBackColor(bag.read(kKeyBackColor, kSystemButtonFace).toUInt());
-    setForeColor(bag.read(kKeyForeColor, 0u).toUInt());
+    // Group has no writer: it goes straight into its field.
+    ReadStoredProperties(
+        *this, bag, StoredKeys(m_host.ambientFont()),
+        [this](const QString&, const QVariant& value) { m_group = value.toBool(); });
 }
 
 void RadioButton::WriteProperties(PropertyBag& bag) {
-    bag.write(kKeyEnabled, Enabled(), true);
-    bag.write(kKeyValue, m_value, false);
-    bag.write(kKeyGroup, m_group, false);
-    bag.write(kKeyFont, m_font, m_host.ambientFont());
-    bag.write(kKeyCaption, Caption(), kCaptionWriteDefault);
-    bag.write(kKeyBackColor, m_backColor, kSystemButtonFace);
-    bag.write(kKeyForeColor, m_foreColor, 0u);
+    WriteStoredProperties(*this, bag, StoredKeys(m_host.ambientFont()));
 }
 
 int RadioButton::shownFrame() const { return m_mark->frame(); }

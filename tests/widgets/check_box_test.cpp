@@ -158,6 +158,7 @@ class CheckBoxTest : public QObject {
     void loadReadsInOrder();
     void saveThenLoad_data();
     void saveThenLoad();
+    void storedValuesOfAnotherType();
     void stripPictures_data();
     void stripPictures();
     void lookSheet();
@@ -589,6 +590,25 @@ void CheckBoxTest::saveThenLoad() {
     QCOMPARE(loaded->Font().family(), font.family());
     QCOMPARE(loaded->Font().pointSize(), font.pointSize());
     QCOMPARE(loaded->ForeColor(), foreColor);
+}
+
+// A form file written by hand may give a key another type: it is converted to the property's
+// type, and a value that does not convert counts as absent.
+void CheckBoxTest::storedValuesOfAnotherType() {
+    FakeWidgetHost host;
+    QWidget form;
+    PropertyBag& bag = host.properties().bag(QStringLiteral("ChkFcmOrHcm"));
+    bag.write(QStringLiteral("Value"), QStringLiteral("2"));
+    bag.write(QStringLiteral("Caption"), 5);
+    bag.write(QStringLiteral("BackColor"), 255); // int, not uint
+    bag.write(QStringLiteral("ForeColor"), QStringLiteral("red"));
+    auto* box = new CheckBox(host, &form);
+    box->setObjectName(QStringLiteral("ChkFcmOrHcm"));
+    QVERIFY(host.loadControl(box));
+    QCOMPARE(box->Value(), 2);
+    QCOMPARE(box->Caption(), QStringLiteral("5"));
+    QCOMPARE(box->BackColor(), RgbColour(255, 0, 0));
+    QCOMPARE(box->ForeColor(), ColourValue{0});
 }
 
 void CheckBoxTest::stripPictures_data() {
