@@ -2,6 +2,7 @@
 
 #include "parallel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -182,4 +183,22 @@ std::optional<ColourHistogram> BuildColourHistogram(const PixelBuffer& pixels,
     histogram.counts = merged.Counts();
     histogram.colours = merged.Colours();
     return histogram;
+}
+
+bool HistogramLikelyToPay(const PixelBuffer& pixels) {
+    constexpr std::size_t kProbe = std::size_t{1} << 16;
+    const std::size_t n = pixels.PixelCount();
+    if (n < 4 * kProbe) {
+        return true; // trying costs little on a small picture
+    }
+    std::vector<std::uint32_t> keys(kProbe);
+    for (std::size_t i = 0; i < kProbe; ++i) {
+        keys[i] = Key(pixels.Pixel(i * (n / kProbe)));
+    }
+    std::sort(keys.begin(), keys.end());
+    const auto distinct =
+        static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    // A photograph of 300,000 colours in 4 megapixels shows about 90 % here; a picture whose
+    // colours are half its pixels, 98 %.
+    return distinct * 100 < kProbe * 97;
 }

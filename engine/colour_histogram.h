@@ -26,6 +26,12 @@ BuildColourHistogram(const PixelBuffer& pixels,
                      std::size_t maxColours = std::numeric_limits<std::size_t>::max(),
                      unsigned threads = 1);
 
+// Whether clustering the distinct colours of `pixels` by their counts, instead of every pixel,
+// is likely to pay: false when a fixed spread of 65,536 pixels is nearly all distinct colours, as
+// in a picture with about as many colours as pixels. It depends on the pixels alone, so a run
+// takes the same path, and gives the same bits, on any number of threads.
+bool HistogramLikelyToPay(const PixelBuffer& pixels);
+
 // What a pass clusters: samples of 4 bytes (B, G, R, unused) with a weight each.
 struct SampleView {
     const std::uint8_t* bgrx = nullptr;

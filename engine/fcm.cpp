@@ -103,9 +103,11 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
 
     // In every-pixel mode the pixels of one colour share every membership, so the distinct
     // colours weighted by their counts give the same sums (up to the order of addition) at the
-    // cost of the colours: used whenever the colours are at most half the pixels.
+    // cost of the colours: used when they are at most half the pixels.
     const std::optional<ColourHistogram> histogram =
-        BuildColourHistogram(pixels, distinctColours ? n : n / 2, threads);
+        distinctColours                ? BuildColourHistogram(pixels, n, threads)
+        : HistogramLikelyToPay(pixels) ? BuildColourHistogram(pixels, n / 2, threads)
+                                       : std::nullopt;
     const SampleView samples = histogram ? HistogramSamples(*histogram) : PixelSamples(pixels);
 
     ClusterCentres current =

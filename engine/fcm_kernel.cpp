@@ -2,6 +2,7 @@
 
 #include "parallel.h"
 #include "rounding.h"
+#include "vector_clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,16 +35,6 @@ CentreColumns Columns(const ClusterCentres& centres) {
     }
     return columns;
 }
-
-// The tile loops are compiled twice, for the baseline and for AVX2, and the better one is chosen
-// when the program starts. Both do the same operations in the same order (no contraction into
-// fused multiply-adds, no reordered sums), so they give the same bits.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define TILE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TILE_CLONES
-#endif
-#define TILE_INLINE [[gnu::always_inline]] inline
 
 // A tile of samples and its per-cluster arrays, cluster-major ([j * kTile + i]). Entries past
 // `count` are black samples of weight 0 that keep the loops at a fixed length; no result reads
@@ -84,7 +75,7 @@ struct Tile {
 };
 
 // Differences are whole numbers, exact in double, so every distance is exact.
-TILE_INLINE void Distances(Tile& tile, const CentreColumns& centres, DistanceKind kind) {
+ALWAYS_INLINE void Distances(Tile& tile, const CentreColumns& centres, DistanceKind kind) {
     for (std::size_t j = 0; j < tile.c; ++j) {
         const double cb = centres.blue[j], cg = centres.green[j], cr = centres.red[j];
         double* d = tile.distance.data() + j * kTile;
@@ -113,7 +104,7 @@ TILE_INLINE void Distances(Tile& tile, const CentreColumns& centres, DistanceKin
 
 // The terms d^(-q), 0 for a zero distance. A zero distance is replaced by 1 before the power so
 // the loops compute nothing that could trap, then masked.
-TILE_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vector<double>& table) {
+ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vector<double>& table) {
     const std::size_t size = tile.c * kTile;
     const double* d = tile.distance.data();
     double* t = tile.term.data();
@@ -170,8 +161,8 @@ TILE_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vector
 //
 // m = 1 makes q infinite. Its limit is crisp: membership 1 in the nearest centre (the lowest
 // number among equally near ones), 0 in the others, which is hard c-means with rounded means.
-TILE_INLINE void Memberships(Tile& tile, const MembershipRule& rule,
-                             const std::vector<double>& table) {
+ALWAYS_INLINE void Memberships(Tile& tile, const MembershipRule& rule,
+                               const std::vector<double>& table) {
     const std::size_t c = tile.c;
     double* u = tile.membership.data();
     const double* d = tile.distance.data();
@@ -231,7 +222,7 @@ TILE_INLINE void Memberships(Tile& tile, const MembershipRule& rule,
 
 // Weights U^m into tile.term: the memberships themselves for m = 1, 1 for m = 0 (also for
 // U = 1), otherwise by repeated squaring; the per-element steps are those of a scalar loop.
-TILE_INLINE void Weights(Tile& tile, const MembershipRule& rule) {
+ALWAYS_INLINE void Weights(Tile& tile, const MembershipRule& rule) {
     const std::size_t size = tile.c * kTile;
     const double* u = tile.membership.data();
     double* w = tile.term.data();
@@ -264,7 +255,7 @@ TILE_INLINE void Weights(Tile& tile, const MembershipRule& rule) {
 
 // sum[0..3] += nw x (blue, green, red, 1): four independent sums in one vector operation, each
 // lane rounding exactly as a scalar would.
-TILE_INLINE void AddRow(double* sum, const double* x, double nw) {
+ALWAYS_INLINE void AddRow(double* sum, const double* x, double nw) {
 #if defined(__GNUC__)
     using Lanes = double __attribute__((vector_size(32)));
     Lanes s, v;
@@ -280,8 +271,8 @@ TILE_INLINE void AddRow(double* sum, const double* x, double nw) {
 }
 
 // One tile's part of a pass: per cluster, n w x added to blue, green and red and n w to T.
-TILE_CLONES void PassTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
-                          const std::vector<double>& table, double* sums) {
+VECTOR_CLONES void PassTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
+                            const std::vector<double>& table, double* sums) {
     Distances(tile, centres, rule.distance);
     Memberships(tile, rule, table);
     Weights(tile, rule);
@@ -294,8 +285,8 @@ TILE_CLONES void PassTile(Tile& tile, const CentreColumns& centres, const Member
     }
 }
 
-TILE_CLONES void SweepTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
-                           const std::vector<double>& table) {
+VECTOR_CLONES void SweepTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
+                             const std::vector<double>& table) {
     Distances(tile, centres, rule.distance);
     Memberships(tile, rule, table);
 }

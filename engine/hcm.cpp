@@ -4,6 +4,7 @@
 #include "parallel.h"
 #include "rounding.h"
 #include "sample_set.h"
+#include "vector_clones.h"
 
 #include <algorithm>
 #include <optional>
@@ -22,8 +23,9 @@ struct AssignmentSums {
 };
 
 // Labels samples [first, end) with their nearest centre and adds them to `sums` (c x 4).
-void AssignBlock(const SampleView& samples, std::size_t first, std::size_t end,
-                 const ClusterCentres& centres, std::uint8_t* labels, std::int64_t* sums) {
+VECTOR_CLONES void AssignBlock(const SampleView& samples, std::size_t first, std::size_t end,
+                               const ClusterCentres& centres, std::uint8_t* labels,
+                               std::int64_t* sums) {
     const std::size_t c = centres.size();
     std::int32_t blue[kTile], green[kTile], red[kTile], best[kTile], label[kTile];
     for (std::size_t start = first; start < end; start += kTile) {
@@ -141,7 +143,8 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     // weighted by their counts gives exactly the same integer sums, labels and centres, at the
     // cost of the colours rather than the pixels.
     const unsigned threads = WorkerCount(context.threads);
-    const std::optional<ColourHistogram> histogram = BuildColourHistogram(pixels, n / 2, threads);
+    const std::optional<ColourHistogram> histogram =
+        HistogramLikelyToPay(pixels) ? BuildColourHistogram(pixels, n / 2, threads) : std::nullopt;
     const SampleView samples = histogram ? HistogramSamples(*histogram) : PixelSamples(pixels);
     std::vector<std::uint8_t> labels(samples.size);
 

@@ -406,6 +406,49 @@ TEST(FcmPasses, UnderflowingWeightsKeepTheCentre) {
     }
 }
 
+// Every-pixel mode through the histogram: the distinct colours weighted by their counts give the
+// pass sums, memberships and validity sums of the pixels themselves, up to the order of addition.
+TEST(FcmPasses, HistogramStandsForThePixels) {
+    const PixelBuffer pixels = RandomPixels(150, 120, 23, 700);
+    const auto histogram = BuildColourHistogram(pixels);
+    ASSERT_TRUE(histogram.has_value());
+    const ClusterCentres centres{Centre{-20, 40, 60}, Centre{120, 130, 140}, Centre{250, 10, 90},
+                                 Centre{120, 130, 140}};
+    for (const int m : {0, 2, 3, 6}) {
+        const MembershipRule rule =
+            MakeMembershipRule(DistanceKind::Euclidean, static_cast<std::uint8_t>(m));
+        PowerTable table;
+        table.Prepare(rule, centres, 100000000); // as for a large picture: general m tabulates
+        EXPECT_EQ(table.Entries().empty(), rule.path != PowerPath::General) << m;
+        const std::vector<double> byPixel =
+            FcmPassSums(PixelSamples(pixels), centres, rule, table, 1);
+        const std::vector<double> byColour =
+            FcmPassSums(HistogramSamples(*histogram), centres, rule, table, 1);
+        ASSERT_EQ(byPixel.size(), byColour.size());
+        for (std::size_t k = 0; k < byPixel.size(); ++k) {
+            EXPECT_NEAR(byColour[k], byPixel[k], 1e-9 * std::abs(byPixel[k])) << m << " " << k;
+        }
+        const FcmSweep pixelSweep = FcmOutputSweep(PixelSamples(pixels), centres, rule, table,
+                                                   Defuzzification::HalfCumulative, true, 1);
+        const FcmSweep colourSweep =
+            FcmOutputSweep(HistogramSamples(*histogram), centres, rule, table,
+                           Defuzzification::HalfCumulative, true, 1);
+        for (std::size_t k = 0; k < pixels.PixelCount(); ++k) {
+            ASSERT_EQ(pixelSweep.labels[k],
+                      colourSweep.labels[static_cast<std::size_t>(histogram->pixelMap[k])]);
+        }
+        EXPECT_NEAR(colourSweep.allSquares, pixelSweep.allSquares, 1e-9 * pixelSweep.allSquares);
+        for (std::size_t j = 0; j < centres.size(); ++j) {
+            EXPECT_NEAR(colourSweep.sums[j], pixelSweep.sums[j], 1e-9 * pixelSweep.sums[j]);
+            EXPECT_NEAR(colourSweep.squares[j], pixelSweep.squares[j],
+                        1e-9 * pixelSweep.squares[j]);
+        }
+        // The table holds the very powers the direct path computes.
+        PowerTable none;
+        EXPECT_EQ(FcmPassSums(PixelSamples(pixels), centres, rule, none, 2), byPixel) << m;
+    }
+}
+
 // ---- memberships and defuzzification ----------------------------------------------------
 
 TEST(Memberships, CoincidentCentreGetsOneAndTheOthersTheLargeTerm) {
@@ -532,7 +575,7 @@ class FcmThreadsTest : public ::testing::TestWithParam<ThreadCase> {};
 // bit-identical centres, validity, pictures and layers.
 TEST_P(FcmThreadsTest, ResultsDoNotDependOnTheThreadCount) {
     const auto& p = GetParam();
-    const PixelBuffer pixels = RandomPixels(190, 110, 17, p.palette);
+    const PixelBuffer pixels = RandomPixels(300, 200, 17, p.palette);
     auto run = [&](unsigned threads) {
         return RunOn(pixels, 5, p.m, 6, 0, p.distinct, p.distance, Defuzzification::HalfCumulative,
                      CentreInit::RandomSamples, nullptr, threads, 99);
@@ -550,8 +593,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FcmThreadsTest,
     ::testing::Values(ThreadCase{"AllColoursSquare", 0, false, 2, DistanceKind::Euclidean},
                       ThreadCase{"AllColoursGeneral", 0, false, 4, DistanceKind::CityBlock},
-                      ThreadCase{"FewColoursPixels", 3000, false, 3, DistanceKind::ChessBoard},
-                      ThreadCase{"FewColoursDistinct", 3000, true, 7, DistanceKind::Euclidean},
+                      ThreadCase{"FewColoursPixels", 20000, false, 3, DistanceKind::ChessBoard},
+                      ThreadCase{"FewColoursDistinct", 20000, true, 7, DistanceKind::Euclidean},
                       ThreadCase{"AllColoursDistinctM0", 0, true, 0, DistanceKind::Euclidean},
                       ThreadCase{"AllColoursCrisp", 0, false, 1, DistanceKind::Euclidean}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -168,6 +168,12 @@ TEST(ColourHistogram, GivesUpPastTheLimit) {
               (std::vector<std::uint8_t>{0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}));
 }
 
+TEST(ColourHistogram, ProbeTellsManyColoursFromFew) {
+    EXPECT_FALSE(HistogramLikelyToPay(RandomPixels(600, 500, 4)));
+    EXPECT_TRUE(HistogramLikelyToPay(RandomPixels(600, 500, 4, 40000)));
+    EXPECT_TRUE(HistogramLikelyToPay(RandomPixels(300, 200, 4))); // small: always worth a try
+}
+
 // ---- ReadPixelBuffer and PaintClusters --------------------------------------------------
 
 class BrokenPicture final : public Picture {
