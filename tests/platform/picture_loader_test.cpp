@@ -339,6 +339,11 @@ void PictureLoaderTest::badDataIsRefused_data() {
         << Patched16be(jpeg, 4, 0xFFFF) << "truncated JPEG segment";
     QTest::newRow("jpeg segment length 1")
         << Patched16be(jpeg, 4, 1) << "corrupt JPEG: segment length 1";
+    QTest::newRow("jpeg 53-bit samples") << [&] {
+        QByteArray b = jpeg;
+        b[jpegHeight - 1] = 53; // sample precision: the structure holds, the decoder refuses
+        return b;
+    }() << "cannot decode the JPEG picture: ";
     QTest::newRow("jpeg no marker") << QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x12\x34", 10)
                                     << "corrupt JPEG: no marker at byte 8";
 }
