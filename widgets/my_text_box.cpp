@@ -4,6 +4,7 @@
 #include "widget_host.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -456,6 +457,11 @@ void MyTextBox::editorTextChanged() {
     // A bound the clamping itself put in passes by construction; not re-checking it keeps a
     // Min above Max from replacing Max by Min by Max without end.
     const bool ownReplacement = std::exchange(m_ownReplacement, false);
+    // The editor also reports an empty insertion into an empty selection: no change at all.
+    if (m_editor->text() == m_lastText) {
+        return;
+    }
+    m_lastText = m_editor->text();
     QPointer<MyTextBox> self(this);
     if (!ownReplacement && !m_loading && IsNumberStyle(m_textStyle)) {
         if (LeadingNumber(m_editor->text()) > m_max) {
@@ -597,25 +603,7 @@ void MyTextBox::editorContextMenu(QContextMenuEvent& event) {
     // A menu opened from the keyboard had no right press to prepare the paste.
     PreparePaste();
     QPointer<MyTextBox> self(this);
-    QPointer<QMenu> menu = m_editor->createStandardContextMenu();
-    // The editor's clipboard is the host's.
-    const std::optional<QString> clipboard = m_host.clipboardText();
-    for (QAction* action : menu->actions()) {
-        const QString name = action->objectName();
-        void (MyTextBox::*operation)() = nullptr;
-        if (name == QLatin1String("edit-paste")) {
-            operation = &MyTextBox::hostPaste;
-            action->setEnabled(!m_editor->isReadOnly() && clipboard && !clipboard->isEmpty());
-        } else if (name == QLatin1String("edit-copy")) {
-            operation = &MyTextBox::hostCopy;
-        } else if (name == QLatin1String("edit-cut")) {
-            operation = &MyTextBox::hostCut;
-        }
-        if (operation != nullptr) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, operation);
-        }
-    }
+    QPointer<QMenu> menu = standardMenu();
     m_menuOpen = true;
     menu->exec(event.globalPos());
     delete menu.data();
@@ -624,6 +612,45 @@ void MyTextBox::editorContextMenu(QContextMenuEvent& event) {
     }
     m_menuOpen = false;
     RestoreClipboard();
+}
+
+QMenu* MyTextBox::standardMenu() {
+    // The editor's usual menu, but on the host's clipboard: Qt's own would paste from the
+    // system clipboard whatever the box prepared.
+    auto* menu = new QMenu(m_editor);
+    const bool readOnly = m_editor->isReadOnly();
+    const bool masked = m_editor->echoMode() != QLineEdit::Normal;
+    const bool selected = m_editor->hasSelectedText();
+    const std::optional<QString> clipboard = m_host.clipboardText();
+    const auto add = [&](const char* name, const char* text, QKeySequence::StandardKey key,
+                         bool enabled, auto&& operation) {
+        QString caption = QCoreApplication::translate("QLineEdit", text);
+        const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (!shortcut.isEmpty()) {
+            caption += QLatin1Char('\t') + shortcut;
+        }
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, operation);
+    };
+    add("edit-undo", "&Undo", QKeySequence::Undo, !readOnly && m_editor->isUndoAvailable(),
+        [this] { m_editor->undo(); });
+    add("edit-redo", "&Redo", QKeySequence::Redo, !readOnly && m_editor->isRedoAvailable(),
+        [this] { m_editor->redo(); });
+    menu->addSeparator();
+    add("edit-cut", "Cu&t", QKeySequence::Cut, !readOnly && selected && !masked,
+        [this] { hostCut(); });
+    add("edit-copy", "&Copy", QKeySequence::Copy, selected && !masked, [this] { hostCopy(); });
+    add("edit-paste", "&Paste", QKeySequence::Paste,
+        !readOnly && clipboard && !clipboard->isEmpty(), [this] { hostPaste(); });
+    add("edit-delete", "Delete", QKeySequence::UnknownKey, !readOnly && selected,
+        [this] { m_editor->del(); });
+    menu->addSeparator();
+    add("select-all", "Select All", QKeySequence::SelectAll,
+        !m_editor->text().isEmpty() && m_editor->selectedText() != m_editor->text(),
+        [this] { m_editor->selectAll(); });
+    return menu;
 }
 
 // --- focus ---

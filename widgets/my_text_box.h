@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QMenu;
 class WidgetHost;
 class cSubclass;
 
@@ -151,6 +152,7 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     void replaceText(const QString& text);
     void onMouseWheel(int wParam, int lParam);
 
+    QMenu* standardMenu();
     void PreparePaste();
     void RestoreClipboard();
     void hostCopy();
@@ -190,6 +192,7 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     ColourValue m_shownBack = RgbColour(255, 255, 255);
     ColourValue m_shownBorder = RgbColour(127, 157, 185);
 
+    QString m_lastText;            // the text the last Change was raised for
     bool m_loading = false;        // stored text goes in unclamped
     bool m_ownReplacement = false; // the next text change is a bound put in by the clamping
     bool m_menuOpen = false;       // the editor's context menu is showing

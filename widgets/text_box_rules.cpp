@@ -127,8 +127,10 @@ QString NumberText(double value) {
     if (std::isnan(value)) {
         return QStringLiteral("0");
     }
-    if (std::isinf(value)) {
-        value = std::copysign(std::numeric_limits<double>::max(), value);
+    // 15 digits of the largest double round above it; this is the largest that reads back.
+    constexpr double kLargestWritten = 1.79769313486231e308;
+    if (std::fabs(value) > kLargestWritten) {
+        value = std::copysign(kLargestWritten, value);
     }
     if (value == 0) {
         return QStringLiteral("0"); // also for -0

@@ -44,7 +44,8 @@ double LeadingNumber(const QString& text);
 // Plain decimal notation with at most 15 significant digits: no exponent, no grouping, "." as
 // the decimal point, "-" for negative values, no point for whole values ("100", "2.5", "-1").
 // Large and tiny magnitudes are written out in full (1e20 gives 21 digits) so that a number
-// box never receives letters. An infinity is written as the largest finite double; NaN as "0".
+// box never receives letters. Magnitudes beyond 1.79769313486231e308 (infinities included) are
+// written as that value, the largest whose text reads back as a finite number; NaN as "0".
 QString NumberText(double value);
 
 // Whether the whole text, apart from surrounding blanks, is a number in LeadingNumber's sense
