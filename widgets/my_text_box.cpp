@@ -272,11 +272,11 @@ void MyTextBox::ReadProperties(PropertyBag& bag) {
     }
     m_editor->setToolTip(bag.read(QStringLiteral("ToolTipText"), QString()).toString());
     m_borderColor =
-        ColourFrom(bag.read(QStringLiteral("BorderColor"), StoredColour(RgbColour(127, 157, 185))));
+        ColourFrom(bag.read(QStringLiteral("BorderColor"), StoredColour(kDefaultBorderColor)));
     m_backColor =
-        ColourFrom(bag.read(QStringLiteral("BackColor"), StoredColour(RgbColour(255, 255, 255))));
+        ColourFrom(bag.read(QStringLiteral("BackColor"), StoredColour(kDefaultBackColor)));
     m_focusBorderColor = ColourFrom(
-        bag.read(QStringLiteral("BorderColorOver"), StoredColour(RgbColour(176, 208, 240))));
+        bag.read(QStringLiteral("BorderColorOver"), StoredColour(kDefaultFocusBorderColor)));
     m_textStyle = bag.read(QStringLiteral("TextStyle"), kAnyText).toInt();
     m_min = bag.read(QStringLiteral("Min"), kStoredMin).toDouble();
     m_max = bag.read(QStringLiteral("Max"), kStoredMax).toDouble();
@@ -304,11 +304,11 @@ void MyTextBox::WriteProperties(PropertyBag& bag) {
     bag.write(QStringLiteral("ToolTipText"), ToolTipText(), QString());
     bag.write(QStringLiteral("Value"), LeadingNumber(Text()), 0.0);
     bag.write(QStringLiteral("BorderColor"), StoredColour(m_borderColor),
-              StoredColour(RgbColour(127, 157, 185)));
+              StoredColour(kDefaultBorderColor));
     bag.write(QStringLiteral("BackColor"), StoredColour(m_backColor),
-              StoredColour(RgbColour(255, 255, 255)));
+              StoredColour(kDefaultBackColor));
     bag.write(QStringLiteral("BorderColorOver"), StoredColour(m_focusBorderColor),
-              StoredColour(RgbColour(176, 208, 240)));
+              StoredColour(kDefaultFocusBorderColor));
     // No defaults: always written.
     bag.write(QStringLiteral("TextStyle"), m_textStyle);
     bag.write(QStringLiteral("Max"), m_max);

@@ -170,9 +170,9 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     std::unique_ptr<cSubclass> m_mes;  // Mes
 
     int m_textStyle = kAnyText;
-    ColourValue m_borderColor = RgbColour(127, 157, 185);
-    ColourValue m_focusBorderColor = RgbColour(176, 208, 240);
-    ColourValue m_backColor = RgbColour(255, 255, 255);
+    ColourValue m_borderColor = kDefaultBorderColor;
+    ColourValue m_focusBorderColor = kDefaultFocusBorderColor;
+    ColourValue m_backColor = kDefaultBackColor;
     bool m_autoSelAll = false;
     double m_min = -100000000000.0;
     double m_max = 100000000000.0;
@@ -189,8 +189,8 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     QString m_passwordChar;
 
     // What the surface shows: it keeps the last drawing until the next one.
-    ColourValue m_shownBack = RgbColour(255, 255, 255);
-    ColourValue m_shownBorder = RgbColour(127, 157, 185);
+    ColourValue m_shownBack = kDefaultBackColor;
+    ColourValue m_shownBorder = kDefaultBorderColor;
 
     QString m_lastText;            // the text the last Change was raised for
     bool m_loading = false;        // stored text goes in unclamped

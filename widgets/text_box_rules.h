@@ -3,6 +3,8 @@
 // The text box's decisions as plain functions: number reading and writing, key filtering,
 // paste filtering, range clamping, wheel stepping and the editor's placement. No widget state.
 
+#include "host_colours.h"
+
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -18,6 +20,11 @@ constexpr int kUpperCase = 1;
 constexpr int kLowerCase = 2;
 constexpr int kDecimalNumber = 3;
 constexpr int kIntegerNumber = 4;
+
+// The box's own colours at creation, and their stored defaults.
+constexpr ColourValue kDefaultBorderColor = RgbColour(127, 157, 185);      // 12164479
+constexpr ColourValue kDefaultFocusBorderColor = RgbColour(176, 208, 240); // 15782064
+constexpr ColourValue kDefaultBackColor = RgbColour(255, 255, 255);        // 16777215
 
 // Character codes the filter gives a meaning of their own.
 constexpr int kCodeCopy = 3;      // Ctrl+C

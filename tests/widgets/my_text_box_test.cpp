@@ -641,6 +641,28 @@ class MyTextBoxTest : public QObject {
         QCOMPARE(form.host.clipboardText(), std::optional<QString>("bc"));
     }
 
+    void passwordCharMasksWithItsFirstCharacter() {
+        Form form({kAnyText, -1e9, 1e9, 1, 0, "abc"});
+        form.box->setPasswordChar(QStringLiteral("#*"));
+        QCOMPARE(form.editor()->displayText(), QStringLiteral("###"));
+        form.box->setPasswordChar(QStringLiteral("x"));
+        QCOMPARE(form.editor()->displayText(), QStringLiteral("xxx"));
+        form.box->setPasswordChar(QString());
+        QCOMPARE(form.editor()->displayText(), QStringLiteral("abc"));
+        QCOMPARE(form.box->Text(), QStringLiteral("abc"));
+    }
+
+    void lockedBoxFiltersButDoesNotEdit() {
+        Form form({kIntegerNumber, -1e9, 1e9, 1, 0, "12"});
+        form.box->setLocked(true);
+        form.host.setClipboardText(QStringLiteral("3.7"));
+        Type(form.editor(), QStringLiteral("a5\b"));
+        QTest::keyClick(form.editor(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.box->Text(), QStringLiteral("12"));
+        QCOMPARE(form.host.beeps(), 1); // the letter, as in any number box
+        QCOMPARE(form.host.clipboardText(), std::optional<QString>("3.7"));
+    }
+
     void contextMenuPaste_data() {
         QTest::addColumn<int>("style");
         QTest::addColumn<QString>("start");
