@@ -41,7 +41,7 @@ class TabbingHost : public FakeWidgetHost {
     }
 };
 
-struct BoxSpec {
+struct BoxSetup {
     int style = kAnyText;
     double min = -1000000000;
     double max = 1000000000;
@@ -53,17 +53,17 @@ struct BoxSpec {
 // A window with a loaded box (so its subclassing object is attached) and a line edit after it
 // in the tab order.
 struct Form {
-    explicit Form(const BoxSpec& spec = {}) {
+    explicit Form(const BoxSetup& setup = {}) {
         box = new MyTextBox(host, &window);
         box->setObjectName(QStringLiteral("TxtTest"));
         next = new QLineEdit(&window);
         PropertyBag bag;
-        bag.write(QStringLiteral("MaxLength"), spec.maxLength);
-        bag.write(QStringLiteral("Text"), spec.text);
-        bag.write(QStringLiteral("TextStyle"), spec.style);
-        bag.write(QStringLiteral("Max"), spec.max);
-        bag.write(QStringLiteral("Min"), spec.min);
-        bag.write(QStringLiteral("Step"), spec.step);
+        bag.write(QStringLiteral("MaxLength"), setup.maxLength);
+        bag.write(QStringLiteral("Text"), setup.text);
+        bag.write(QStringLiteral("TextStyle"), setup.style);
+        bag.write(QStringLiteral("Max"), setup.max);
+        bag.write(QStringLiteral("Min"), setup.min);
+        bag.write(QStringLiteral("Step"), setup.step);
         box->ReadProperties(bag);
         box->setGeometry(10, 10, 120, 22);
         next->setGeometry(10, 50, 120, 22);
@@ -604,6 +604,24 @@ class MyTextBoxTest : public QObject {
         QApplication::sendEvent(form.editor(), &repeat);
         QCOMPARE(form.box->Text(), QStringLiteral("1233"));
         QTest::keyRelease(form.editor(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.host.clipboardText(), std::optional<QString>("3.7"));
+    }
+
+    void pendingPasteIsRestoredWhenItsKeyReleaseCannotCome() {
+        Form form({kIntegerNumber, -1e9, 1e9, 1, 0, "12"});
+        QVERIFY(form.showActive());
+        form.box->setFocus();
+        form.host.setClipboardText(QStringLiteral("3.7"));
+        QTest::keyPress(form.editor(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.host.clipboardText(), std::optional<QString>("3"));
+        form.next->setFocus(); // the release will reach another control
+        QCOMPARE(form.host.clipboardText(), std::optional<QString>("3.7"));
+
+        form.box->setFocus();
+        QTest::keyPress(form.editor(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.host.clipboardText(), std::optional<QString>("3"));
+        delete form.box; // gone before the release
+        form.box = nullptr;
         QCOMPARE(form.host.clipboardText(), std::optional<QString>("3.7"));
     }
 
