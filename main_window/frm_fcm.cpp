@@ -19,6 +19,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <cmath>
 #include <stdexcept>
@@ -28,7 +30,7 @@ namespace {
 const QString kDesignFont = QStringLiteral("宋体");
 constexpr int kDesignFontPoints = 9;
 const QString kTitle = QStringLiteral("图像聚类");
-const QString kIconPath = QStringLiteral(":/icon/frm_fcm.png");
+const QString kIconPath = QStringLiteral(":/icon/app.png");
 constexpr ColourValue kSystemInactiveCaption = kSystemColourFlag | 3u;
 constexpr int kContainerBorder = 2; // the sunken frame of a picture box, pixels
 
@@ -93,6 +95,10 @@ FrmFcm::FrmFcm(WidgetHost& host, const PropertyStore& form, QWidget* parent) : Q
     setFixedSize(kFrmFcmWidth, kFrmFcmHeight);
     setWindowIcon(QIcon(kIconPath));
     setFont(QFont(kDesignFont, kDesignFontPoints));
+    // The form's own background is the button face, as behind the library widgets.
+    QPalette formPalette = palette();
+    formPalette.setColor(QPalette::Window, ColourFromValue(kSystemButtonFace));
+    setPalette(formPalette);
 
     host.properties() = form;
     build(host);
@@ -117,9 +123,22 @@ void FrmFcm::build(WidgetHost& host) {
         QWidget* control = nullptr;
         bool stored = false; // a library widget that loads its start values from the form
         switch (placement.kind) {
-        case ControlKind::Frame:
-            control = new QGroupBox(caption, parent);
+        case ControlKind::Frame: {
+            auto* frame = new QGroupBox(caption, parent);
+            // An etched line with the caption set into it, and no fill of its own, so the
+            // form's colour shows behind the option buttons as around them.
+            if (m_frameStyle == nullptr) {
+                m_frameStyle = QStyleFactory::create(QStringLiteral("Windows"));
+                if (m_frameStyle != nullptr) {
+                    m_frameStyle->setParent(this);
+                }
+            }
+            if (m_frameStyle != nullptr) {
+                frame->setStyle(m_frameStyle);
+            }
+            control = frame;
             break;
+        }
         case ControlKind::Label: {
             auto* label = new QLabel(caption, parent);
             label->setTextFormat(Qt::PlainText);

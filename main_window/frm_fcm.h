@@ -13,6 +13,7 @@ class CheckBox;
 class MyTextBox;
 class PropertyStore;
 class QLabel;
+class QStyle;
 class QtPictureBox;
 class RadioButton;
 class WidgetHost;
@@ -89,6 +90,7 @@ class FrmFcm : public QWidget {
 
     QHash<QString, QWidget*> m_controls;
     QWidget* m_containerArea = nullptr;
+    QStyle* m_frameStyle = nullptr; // the frames' look; owned by the window
     float m_picLeft = 0.0f;
     float m_picTop = 0.0f;
 };
