@@ -71,7 +71,9 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly)) {
         throw FileError(path, file.errorString());
     }
-    if (file.write(bytes) != bytes.size()) {
+    // A small file stays in the write buffer until it is flushed, and commit() ignores a flush
+    // that fails (a full disk): it would put the truncated file in place and report success.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw FileError(path, reason);
