@@ -46,22 +46,28 @@ struct Tile {
 
     void Load(const SampleView& samples, std::size_t first, std::size_t n) {
         count = n;
+        const std::uint8_t* colour = samples.bgrx + 4 * first;
         for (std::size_t i = 0; i < kTile; ++i) {
-            double b = 0.0, g = 0.0, r = 0.0, w = 0.0;
-            if (i < n) {
-                const std::uint8_t* colour = samples.bgrx + 4 * (first + i);
-                b = colour[0];
-                g = colour[1];
-                r = colour[2];
-                w = static_cast<double>(samples.Weight(first + i));
+            const bool inside = i < n;
+            const std::size_t at = inside ? 4 * i : 0;
+            blue[i] = inside ? colour[at] : 0.0;
+            green[i] = inside ? colour[at + 1] : 0.0;
+            red[i] = inside ? colour[at + 2] : 0.0;
+        }
+        if (samples.counts == nullptr) {
+            for (std::size_t i = 0; i < kTile; ++i) {
+                weight[i] = i < n ? 1.0 : 0.0;
             }
-            blue[i] = b;
-            green[i] = g;
-            red[i] = r;
-            weight[i] = w;
-            channels[4 * i] = b;
-            channels[4 * i + 1] = g;
-            channels[4 * i + 2] = r;
+        } else {
+            for (std::size_t i = 0; i < kTile; ++i) {
+                weight[i] =
+                    i < n ? static_cast<double>(samples.counts[first + (i < n ? i : 0)]) : 0.0;
+            }
+        }
+        for (std::size_t i = 0; i < kTile; ++i) {
+            channels[4 * i] = blue[i];
+            channels[4 * i + 1] = green[i];
+            channels[4 * i + 2] = red[i];
             channels[4 * i + 3] = 1.0;
         }
     }
@@ -195,13 +201,15 @@ ALWAYS_INLINE void Memberships(Tile& tile, const MembershipRule& rule,
             tile.zeros[i] += d[j * kTile + i] == 0.0 ? 1.0 : 0.0;
         }
     }
-    bool anyZero = false;
     for (std::size_t i = 0; i < kTile; ++i) {
         // S is 0 only when every distance is 0, and then no quotient is used.
         tile.inverse[i] = 1.0 / (tile.termSum[i] > 0.0 ? tile.termSum[i] : 1.0);
-        anyZero = anyZero || tile.zeros[i] != 0.0;
     }
-    if (!anyZero) {
+    int anyZero = 0;
+    for (std::size_t i = 0; i < kTile; ++i) {
+        anyZero |= tile.zeros[i] != 0.0 ? 1 : 0;
+    }
+    if (anyZero == 0) {
         for (std::size_t j = 0; j < c; ++j) {
             for (std::size_t i = 0; i < kTile; ++i) {
                 u[j * kTile + i] = t[j * kTile + i] * tile.inverse[i];
