@@ -23,8 +23,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -223,6 +225,7 @@ class FailurePathsTest : public QObject {
     void layerFolderIsNotWritable();
     void diskFillsWhileLayersAreWritten();
     void diskFullUnderASmallSave();
+    void smallFileSystemFillsWithLayers();
     void tickCountDifferenceWraps_data();
     void tickCountDifferenceWraps();
 
@@ -470,6 +473,38 @@ void FailurePathsTest::diskFullUnderASmallSave() {
     QCOMPARE(result, 0);
     QCOMPARE(Listing(m_folder->path()), before);
     QCOMPARE(ReadFile(kept), QByteArray("the user's earlier result"));
+}
+
+void FailurePathsTest::smallFileSystemFillsWithLayers() {
+    // A real full disk: a file system of two pages, mounted in a mount namespace of the child's
+    // own (it goes when the child ends). Each layer takes one page, so the third finds no room.
+    const QString layers = path("small-disk");
+    QVERIFY(QDir().mkpath(layers));
+    const QByteArray where = QFile::encodeName(layers);
+    auto mountSmall = [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("clustrova-test", where.constData(), "tmpfs", 0, "size=8k") == 0;
+    };
+    if (InChild(mountSmall) != 0) {
+        QSKIP("mounting a small file system needs root in a mount namespace of its own");
+    }
+    const int result = InChild([&] {
+        if (!mountSmall()) {
+            return false;
+        }
+        FileLayerFolder small(layers);
+        const RunEnd end = FcmIntoLayers(small);
+        const bool ended = end.error.startsWith(layers + QLatin1Char('/')) &&
+                           end.error.contains(QStringLiteral("No space left on device")) &&
+                           !end.displayShown;
+        // The two layers that fitted stay whole; the third left nothing behind.
+        return ended && LayersComplete(layers, 2) &&
+               QDir(layers)
+                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                       .size() == 2;
+    });
+    QCOMPARE(result, 0);
 }
 
 void FailurePathsTest::tickCountDifferenceWraps_data() {
