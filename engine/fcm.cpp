@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -140,7 +141,7 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
         }
     }
 
-    const FcmSweep sweep =
+    FcmSweep sweep =
         FcmOutputSweep(samples, passStart, rule, table, defuzzification, !distinctColours, threads);
     std::vector<std::uint8_t> labels;
     if (histogram) {
@@ -149,7 +150,7 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
             labels[k] = sweep.labels[static_cast<std::size_t>(histogram->pixelMap[k])];
         }
     } else {
-        labels = sweep.labels;
+        labels = std::move(sweep.labels);
     }
     PaintClusters(pixels, labels, current);
     SaveClusterLayers(pixels, source, current, context);
