@@ -4,7 +4,6 @@
 #include "property_store.h"
 
 #include <QFont>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -35,8 +34,9 @@ class CheckBox : public QWidget, public PersistentControl {
 
     explicit CheckBox(WidgetHost& host, QWidget* parent = nullptr);
 
-    // Every writer below does its steps even when the value is unchanged and ends or begins
-    // with notifying the host under the property's name.
+    // Each writer runs all its steps even when the value is unchanged, and notifies the host
+    // under the property's name. Setting Enabled or Font here (not through QWidget) is what
+    // updates the look and the layout.
     bool Enabled() const; // the widget's own flag, whatever its container's state
     void setEnabled(bool enabled);
     int Value() const { return m_value; }
@@ -50,7 +50,8 @@ class CheckBox : public QWidget, public PersistentControl {
     ColourValue ForeColor() const { return m_foreColor; }
     void setForeColor(ColourValue colour); // shown only while enabled
 
-    // Newly placed: the creation defaults. Loading and saving: the stored keys, in order.
+    // Newly placed: the creation defaults, with the host's next instance name as caption (and
+    // as objectName when the widget has none). Loading and saving: the stored keys, in order.
     void InitProperties() override;
     void ReadProperties(PropertyBag& bag) override;
     void WriteProperties(PropertyBag& bag) override;

@@ -89,9 +89,7 @@ void SetBackground(QWidget& part, ColourValue colour) {
     part.setAutoFillBackground(true);
 }
 
-bool IgnoredFocusChange(const QFocusEvent& event) {
-    return event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason;
-}
+bool IgnoredFocusChange(const QFocusEvent& event) { return event.reason() == Qt::PopupFocusReason; }
 
 bool IsInputEvent(const QEvent& event) {
     switch (event.type()) {

@@ -58,8 +58,8 @@ QLabel* MakeCaptionLabel(QWidget* parent);
 void SetTextColour(QWidget& part, ColourValue colour);
 void SetBackground(QWidget& part, ColourValue colour);
 
-// True for focus changes that leave the focus where it is inside the window (another window
-// or a menu took it for a while); the focus look ignores them.
+// True for a focus change that only a popup menu causes: the platform's menus take no focus, so
+// the focus look ignores it. Switching windows does count, as the platform reports it too.
 bool IgnoredFocusChange(const QFocusEvent& event);
 
 // Mouse and key input. Qt gives it to a disabled part's event filters; the widgets drop it there.

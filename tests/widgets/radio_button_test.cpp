@@ -2,6 +2,7 @@
 #include "mark_parts.h"
 #include "radio_button.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -200,6 +201,7 @@ class RadioButtonTest : public QObject {
     void hoverAndLeavePoll();
     void moveReportsMarkPosition();
     void focusLook();
+    void realFocusByTabAndClick();
     void spaceSequence();
     void otherKeysOnlyKeyDown_data();
     void otherKeysOnlyKeyDown();
@@ -399,6 +401,31 @@ void RadioButtonTest::focusLook() {
     form.focus(mark, QEvent::FocusOut);
     QVERIFY(form.log.isEmpty());
     QVERIFY(ShowsFrame(b0, 3));
+}
+
+// The focus as the toolkit moves it: Tab goes from mark to mark (the widgets swallow no Tab),
+// and a click on a caption gives that radio button's mark the focus.
+void RadioButtonTest::realFocusByTabAndClick() {
+    Form form;
+    form.window.show();
+    form.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form.window));
+    MarkPart* a0Mark = MarkOf(form["a0"]);
+    a0Mark->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), a0Mark);
+    QVERIFY(ShowsFrame(form["a0"], 1));
+
+    form.host.setCursorOver(&form.window, {490, 290});
+    QTest::keyClick(a0Mark, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), MarkOf(form["a1"]));
+    QVERIFY(ShowsFrame(form["a1"], 1));
+    QVERIFY(form.timerOf("a0")->fire()); // a0 drops its look on the next poll
+    QVERIFY(ShowsFrame(form["a0"], 0));
+    QVERIFY(!form.log.join(' ').contains(QStringLiteral("KeyDown")));
+
+    QTest::mouseClick(LblOf(form["b1"]), Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(QApplication::focusWidget(), MarkOf(form["b1"]));
+    QVERIFY(form["b1"]->Value());
 }
 
 void RadioButtonTest::spaceSequence() {
