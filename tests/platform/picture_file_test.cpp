@@ -99,6 +99,7 @@ class PictureFileTest : public QObject {
     void failedSaveLeavesTheFolderAsItWas_data();
     void failedSaveLeavesTheFolderAsItWas();
     void readOnlyFileIsNotReplaced();
+    void writeFailingMidwayLeavesNoTrace_data();
     void writeFailingMidwayLeavesNoTrace();
     void formatFollowsTheName_data();
     void formatFollowsTheName();
@@ -217,8 +218,15 @@ void PictureFileTest::readOnlyFileIsNotReplaced() {
     QCOMPARE(Entries(folder.path()), QStringList{QStringLiteral("kept.bmp")});
 }
 
+void PictureFileTest::writeFailingMidwayLeavesNoTrace_data() {
+    QTest::addColumn<int>("side");
+    QTest::newRow("larger than the write buffer") << 100;
+    QTest::newRow("within the write buffer") << 40; // fails only when flushed
+}
+
 void PictureFileTest::writeFailingMidwayLeavesNoTrace() {
     // A file size limit makes the write fail part of the way through, as a full disk would.
+    QFETCH(int, side);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("result.bmp"));
@@ -229,7 +237,7 @@ void PictureFileTest::writeFailingMidwayLeavesNoTrace() {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             return false;
         }
-        const QString error = SaveError([&] { SaveBmpFile(Colourful(100, 100), path); });
+        const QString error = SaveError([&] { SaveBmpFile(Colourful(side, side), path); });
         return error.startsWith(path + QStringLiteral(": "));
     });
     QCOMPARE(result, 0);
