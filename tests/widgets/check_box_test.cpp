@@ -21,11 +21,11 @@ QColor GreyText() { return ColourFromValue(kSystemGrayText); }
 
 // A check box on a form, placed by the host as a newly placed control.
 struct Bench {
+    QStringList log; // every event, in order; outlives the widget and its last events
     FakeWidgetHost host;
     QWidget form;
     CheckBox* box = nullptr;
     ManualTimer* timer = nullptr;
-    QStringList log; // every event, in order
 
     explicit Bench(QSize size = {120, 27}) {
         form.resize(400, 200);

@@ -58,12 +58,14 @@ bool ShowsFrame(const RadioButton* radio, int index) {
 // holds b0 and b1. Each radio button is loaded from the host's store, the only way Group is
 // set, and is the member of a control array numbered by its position in its frame.
 struct Form {
+    // Declared first so it outlives the window: closing a window with the focus in it still
+    // raises events.
+    QStringList log; // events of every radio button, named, in order
     FakeWidgetHost host;
     QWidget window;
     QWidget* frameA = nullptr;
     QWidget* frameB = nullptr;
     std::vector<RadioButton*> radios;
-    QStringList log; // events of every radio button, named, in order
 
     Form() {
         window.resize(500, 300);
