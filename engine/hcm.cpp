@@ -18,10 +18,6 @@ namespace {
 constexpr std::size_t kSamplesPerBlock = 1 << 14;
 constexpr std::size_t kTile = 256;
 
-struct AssignmentSums {
-    std::vector<std::int64_t> values; // per cluster: blue, green and red sums, pixel count
-};
-
 // Labels samples [first, end) with their nearest centre and adds them to `sums` (c x 4).
 VECTOR_CLONES void AssignBlock(const SampleView& samples, std::size_t first, std::size_t end,
                                const ClusterCentres& centres, std::uint8_t* labels,
@@ -68,6 +64,8 @@ VECTOR_CLONES void AssignBlock(const SampleView& samples, std::size_t first, std
     }
 }
 
+// Per cluster: blue, green and red sums and the pixel count, in 64 bits: 32-bit sums overflow
+// once a cluster holds about 8.4 million pixels.
 std::vector<std::int64_t> AssignAll(const SampleView& samples, const ClusterCentres& centres,
                                     std::vector<std::uint8_t>& labels, unsigned threads) {
     const std::size_t c = centres.size();

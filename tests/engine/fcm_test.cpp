@@ -121,6 +121,20 @@ TEST(MeanStdSpread, WorkedExample) {
     EXPECT_EQ(MeanStdSpreadCentres(flat, nullptr, 3), ClusterCentres(3, Centre{9, 8, 7}));
 }
 
+// Channel sums of 9 million pixels pass the 32-bit range; the mean and sigma stay exact.
+TEST(MeanStdSpread, LargePictureKeepsExactSums) {
+    const PixelBuffer pixels = MakePixels(3000, 3000, [](int x, int) {
+        return Rgb{255, x % 2 == 0 ? 255 : 253, 7};
+    });
+    // Green: mean 254, sigma 1, so the two centres sit at 254 -+ 0.5 -> 253.5 and 254.5, both
+    // rounding to the even 254.
+    EXPECT_EQ(MeanStdSpreadCentres(pixels, nullptr, 2),
+              (ClusterCentres{Centre{7, 254, 255}, Centre{7, 254, 255}}));
+    const auto histogram = BuildColourHistogram(pixels, SIZE_MAX, 2);
+    EXPECT_EQ(MeanStdSpreadCentres(pixels, &*histogram, 3),
+              MeanStdSpreadCentres(pixels, nullptr, 3));
+}
+
 class InitTest : public ::testing::Test {
   protected:
     // Every pixel's colour tells its position: red = 10 x + y, green = red + 1, blue = red + 2.

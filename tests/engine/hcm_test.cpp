@@ -215,6 +215,21 @@ INSTANTIATE_TEST_SUITE_P(
                  RedCentres({0, 40, 80}), 20, 1, RedCentres({21, 42, 65}), 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// 9 million pixels of 255 sum to 2,295,000,000, past the 32-bit range: the means stay exact.
+TEST(HcmLarge, SumsPastThirtyTwoBitsKeepTheMean) {
+    const PixelBuffer pixels = MakePixels(3000, 3000, [](int x, int) {
+        return Rgb{255, x == 0 ? 254 : 255, 250};
+    });
+    TestContext test;
+    DiscardLayers discard;
+    EngineContext context{test.random, test.workBox, discard, 2};
+    MemoryPictureBox display;
+    const ClusterCentres start{Centre{0, 0, 0}};
+    const HcmResult result = RunHcm(MemoryPicture(pixels), 1, display, 3, 1, true, context, &start);
+    // Green: (8,997,000 x 255 + 3000 x 254) / 9,000,000 = 254.9997, truncated to 254.
+    EXPECT_EQ(result.centres, (ClusterCentres{Centre{250, 254, 255}}));
+}
+
 class HcmOutputTest : public ::testing::Test {
   protected:
     const PixelBuffer pixels =
