@@ -139,6 +139,7 @@ class CheckBoxTest : public QObject {
     void inputFromEachAreaHandledOnce();
     void programWriteShowsNormalFrameWithoutClick();
     void mouseMoveOncePerEntry();
+    void outOfRangeValueStillPolls();
     void leavePollBounds_data();
     void leavePollBounds();
     void leaveWithinOnePollInterval();
@@ -261,6 +262,22 @@ void CheckBoxTest::mouseMoveOncePerEntry() {
     QCOMPARE(bench.log.size(), 3);
     QVERIFY(ShowsFrame(bench, 9));
     QCOMPARE(bench.box->hoverFrame(), 9);
+}
+
+// A value with no picture draws nothing, so every move finds the mark without the hover frame:
+// each one restarts the poll and raises MouseMove.
+void CheckBoxTest::outOfRangeValueStillPolls() {
+    Bench bench;
+    bench.box->setValue(-1);
+    bench.move(bench.box, {4, 4});
+    bench.move(bench.box, {5, 4});
+    QCOMPARE(bench.log, (QStringList{"MouseMove(0,0,60,60)", "MouseMove(0,0,75,60)"}));
+    QVERIFY(ShowsFrame(bench, 0));
+    QCOMPARE(bench.box->hoverFrame(), 1);
+    QVERIFY(bench.timer->isEnabled());
+    bench.click(bench.box, {5, 4}); // a click changes nothing but is still reported
+    QCOMPARE(bench.box->Value(), -1);
+    QCOMPARE(bench.log.last(), QStringLiteral("Click"));
 }
 
 void CheckBoxTest::leavePollBounds_data() {
