@@ -230,6 +230,8 @@ class FrmFcmTest : public QObject {
     void twoButtonDragDoesNothing();
     void refusedParameter_data();
     void refusedParameter();
+    void degenerateExponentsRun_data();
+    void degenerateExponentsRun();
     void failingFuzzyRunChangesNothing();
     void failingHardRunKeepsLabels();
 
@@ -686,6 +688,24 @@ void FrmFcmTest::refusedParameter() {
     Click(w.CmdPreview());
     QCOMPARE(m_harness->dialogs.messages.size(), 1);
     QVERIFY(!w.LblTime().text().isEmpty());
+}
+
+void FrmFcmTest::degenerateExponentsRun_data() {
+    QTest::addColumn<QString>("exponent");
+    QTest::newRow("0") << "0";
+    QTest::newRow("1") << "1";
+    QTest::newRow("0.5 rounds to 0") << "0.5";
+}
+
+void FrmFcmTest::degenerateExponentsRun() {
+    // m of 0 or 1 gives hard memberships in the engine; the window passes it on and reports.
+    QFETCH(QString, exponent);
+    FrmFcm& w = m_harness->window;
+    w.TxtExp().setText(exponent);
+    Click(w.CmdPreview());
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+    QVERIFY(w.LblFP().text().startsWith(QStringLiteral("聚类有效性 ")));
+    QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
 }
 
 void FrmFcmTest::failingFuzzyRunChangesNothing() {
