@@ -459,14 +459,16 @@ FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres
             const double* u = tile.membership.data();
             for (std::size_t i = 0; i < tile.count; ++i) {
                 const double rows = rowsPerPixel ? tile.weight[i] : 1.0;
+                double rowSquares = 0.0; // the row's own sum first: one long chain is slow
                 for (std::size_t j = 0; j < c; ++j) {
                     const double value = u[j * kTile + i];
                     row[j] = value;
                     const double square = rows * (value * value);
                     sums[j] += square;
                     sums[c + j] += rows * value;
-                    sums[2 * c] += square;
+                    rowSquares += square;
                 }
+                sums[2 * c] += rowSquares;
                 sweep.labels[first + i] = Defuzzify(row.data(), c, defuzzification);
             }
         });
