@@ -76,6 +76,7 @@ MyTextBox::MyTextBox(WidgetHost& host, QWidget* parent) : QWidget(parent), m_hos
 }
 
 MyTextBox::~MyTextBox() {
+    m_editor->releaseOwner();
     // A paste still pending must not leave the filtered text on the user's clipboard.
     RestoreClipboard();
     m_mes.reset(); // ends the interception before the window goes

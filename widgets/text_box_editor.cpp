@@ -25,7 +25,7 @@ class MaskCharacterStyle : public QProxyStyle {
 
 } // namespace
 
-TextBoxEditor::TextBoxEditor(Owner& owner, QWidget* parent) : QLineEdit(parent), m_owner(owner) {
+TextBoxEditor::TextBoxEditor(Owner& owner, QWidget* parent) : QLineEdit(parent), m_owner(&owner) {
     setObjectName(QStringLiteral("VbTextBox"));
     setFrame(false);
     // The limit is the box's own: it holds back typing and pastes but never a text set by code,
@@ -53,4 +53,76 @@ void TextBoxEditor::setPasswordCharacter(QChar character) {
     setStyle(style.get());
     m_maskStyle = std::move(style); // the old one goes only after the new one is in place
     setEchoMode(QLineEdit::Password);
+}
+
+void TextBoxEditor::keyPressEvent(QKeyEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorKeyPress(*event);
+    } else {
+        defaultKeyPress(event);
+    }
+}
+
+void TextBoxEditor::keyReleaseEvent(QKeyEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorKeyRelease(*event);
+    } else {
+        defaultKeyRelease(event);
+    }
+}
+
+void TextBoxEditor::inputMethodEvent(QInputMethodEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorInputMethod(*event);
+    } else {
+        defaultInputMethod(event);
+    }
+}
+
+void TextBoxEditor::mousePressEvent(QMouseEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorMousePress(*event);
+    } else {
+        defaultMousePress(event);
+    }
+}
+
+void TextBoxEditor::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorMouseRelease(*event);
+    } else {
+        defaultMouseRelease(event);
+    }
+}
+
+void TextBoxEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorDoubleClick(*event);
+    } else {
+        defaultDoubleClick(event);
+    }
+}
+
+void TextBoxEditor::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorContextMenu(*event);
+    } else {
+        QLineEdit::contextMenuEvent(event);
+    }
+}
+
+void TextBoxEditor::focusInEvent(QFocusEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorFocusIn(*event);
+    } else {
+        defaultFocusIn(event);
+    }
+}
+
+void TextBoxEditor::focusOutEvent(QFocusEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorFocusOut(*event);
+    } else {
+        defaultFocusOut(event);
+    }
 }

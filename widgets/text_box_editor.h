@@ -31,6 +31,10 @@ class TextBoxEditor : public QLineEdit {
     TextBoxEditor(Owner& owner, QWidget* parent);
     ~TextBoxEditor() override;
 
+    // The owner is going away: events that still arrive (the focus leaving while the editor is
+    // destroyed) are no longer passed to it.
+    void releaseOwner() { m_owner = nullptr; }
+
     // The character shown for each typed one while masking; a null character shows the text.
     void setPasswordCharacter(QChar character);
     QChar passwordCharacter() const { return m_passwordCharacter; }
@@ -45,18 +49,18 @@ class TextBoxEditor : public QLineEdit {
     void defaultFocusOut(QFocusEvent* event) { QLineEdit::focusOutEvent(event); }
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override { m_owner.editorKeyPress(*event); }
-    void keyReleaseEvent(QKeyEvent* event) override { m_owner.editorKeyRelease(*event); }
-    void inputMethodEvent(QInputMethodEvent* event) override { m_owner.editorInputMethod(*event); }
-    void mousePressEvent(QMouseEvent* event) override { m_owner.editorMousePress(*event); }
-    void mouseReleaseEvent(QMouseEvent* event) override { m_owner.editorMouseRelease(*event); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { m_owner.editorDoubleClick(*event); }
-    void contextMenuEvent(QContextMenuEvent* event) override { m_owner.editorContextMenu(*event); }
-    void focusInEvent(QFocusEvent* event) override { m_owner.editorFocusIn(*event); }
-    void focusOutEvent(QFocusEvent* event) override { m_owner.editorFocusOut(*event); }
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    Owner& m_owner;
+    Owner* m_owner; // null once released: the editor then handles everything itself
     QChar m_passwordCharacter;
     std::unique_ptr<QProxyStyle> m_maskStyle; // supplies the mask character; set while masking
 };
