@@ -41,7 +41,6 @@ class PowerTable {
 
   private:
     std::vector<double> m_entries;
-    bool m_inUse = false;
 };
 
 // The largest distance a sample with channels in 0..255 can have from any of `centres`.
