@@ -236,7 +236,8 @@ def main():
             log(f"round {r}/{args.runs}: {case.cid} ours")
             rc, so, se, wall, rss, cpu = timed(our_command(args, case), args.timeout, args.out)
             js = parse_ours(so) if rc == 0 else None
-            rec = dict(kind="ours", case=case.cid, run=r, rc=rc, wall_s=wall, rss_kb=rss, cpu_s=cpu)
+            rec = dict(kind="ours", case=case.cid, run=r, rc=rc, wall_s=wall, rss_kb=rss, cpu_s=cpu,
+                       load=os.getloadavg()[0])
             if js is None:
                 rec["error"] = (se or so)[-400:]
                 log(f"  FAILED rc={rc}: {rec['error'][-200:]}")
@@ -256,12 +257,12 @@ def main():
                                               args.timeout, args.out)
                 res = parse_peer(so)
                 prec = dict(kind="peer", case=case.cid, peer=key, run=r, rc=rc, wall_s=wall, rss_kb=rss,
-                            cpu_s=cpu)
+                            cpu_s=cpu, load=os.getloadavg()[0])
                 if res is None:
                     prec["error"] = (se or so)[-400:]
                     log(f"  FAILED rc={rc}: {prec['error'][-200:]}")
                 else:
-                    prec.update(cluster_s=res["cluster_s"], total_s=res["total_s"],
+                    prec.update(cluster_s=res["cluster_s"], total_s=res["total_s"], prep_s=res.get("prep_s"),
                                 iters_run=res.get("iters_run"), samples=res.get("samples", res.get("N")))
                 record(prec)
 
@@ -363,6 +364,11 @@ def report(args, todo, records, identity, info, started, finished, load0, load1,
                      f"{'/'.join(its)} iters) | {fmt_s(pc)} | {fmt_s(o)} | "
                      f"{'—' if ratio is None else f'{ratio:.1f}x'} | {'—' if target is None else f'≥ {target}x'} | "
                      f"{fmt_s(pw)} / {fmt_s(ow)} ({'—' if wratio is None else f'{wratio:.1f}x'}) | {met} |")
+            if key.endswith("-distinct") and rs:
+                # Our time includes finding the distinct colours; the peer's cluster_s does not.
+                pp = median([(r.get("prep_s") or 0) + r["cluster_s"] for r in rs])
+                L.append(f"| (same, the peer's finding of its distinct colours, `prep_s`, counted too) | "
+                         f"{key} | {fmt_s(pp)} | {fmt_s(o)} | {pp / o:.1f}x | (information) | | |")
     # Per-pass cost, c = 32 against c = 4: the difference between a long and a short run is
     # passes alone, without reading, initialisation and the output sweep.
     def per_pass(long, short):
