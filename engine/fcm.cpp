@@ -7,6 +7,7 @@
 #include "rounding.h"
 #include "sample_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -89,6 +90,8 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
                  bool distinctColours, DistanceKind distance, Defuzzification defuzzification,
                  CentreInit init, EngineContext& context, const ClusterCentres* initialCentres) {
     CheckFcmArguments(clusters, distance, defuzzification, init, initialCentres);
+    const std::int32_t passLimit = std::max<std::int32_t>(1, maxIterations);
+    ReportProgress(context, EngineStage::Reading, 0, passLimit, 0.0);
     PixelBuffer pixels = ReadPixelBuffer(source);
     const std::size_t n = pixels.PixelCount();
     if (n == 0) {
@@ -99,6 +102,7 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     const std::size_t c = clusters;
     const unsigned threads = WorkerCount(context.threads);
 
+    ReportProgress(context, EngineStage::Initialising, 0, passLimit, 0.0);
     context.random.Reseed();
     const MembershipRule rule = MakeMembershipRule(distance, exponent);
 
@@ -119,6 +123,7 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
 
     // The passes. `passStart` keeps the centres the last pass computed its memberships from, so
     // the output sweep can recompute exactly those memberships instead of storing N x c of them.
+    ReportProgress(context, EngineStage::Iterating, 0, passLimit, 0.0);
     const double threshold = WrappingProduct32(static_cast<std::int32_t>(c), minDistance);
     PowerTable table;
     ClusterCentres passStart;
@@ -136,10 +141,13 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
                      Square(std::int64_t{current[j].blue} - next.blue);
             current[j] = next;
         }
+        ReportProgress(context, EngineStage::Iterating, passes, passLimit,
+                       static_cast<double>(passes) / passLimit);
         if (passes >= maxIterations || threshold >= shift) {
             break;
         }
     }
+    ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
 
     FcmSweep sweep =
         FcmOutputSweep(samples, passStart, rule, table, defuzzification, !distinctColours, threads);

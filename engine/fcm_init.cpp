@@ -104,6 +104,37 @@ ClusterCentres MeanStdSpreadCentres(const PixelBuffer& pixels, const ColourHisto
     return centres;
 }
 
+namespace {
+
+// An inner hard c-means run is part of the fuzzy run's initialisation: its stages and passes are
+// reported as that, and a cancel still ends it between its passes.
+class InitialisationProgress final : public EngineProgress {
+  public:
+    explicit InitialisationProgress(EngineProgress& outer) : m_outer(outer) {}
+    void Report(EngineStage, std::int32_t pass, std::int32_t maxPasses, double fraction) override {
+        m_outer.Report(EngineStage::Initialising, pass, maxPasses, fraction);
+    }
+    bool CancelRequested() const override { return m_outer.CancelRequested(); }
+
+  private:
+    EngineProgress& m_outer;
+};
+
+ClusterCentres InnerHcm(const Picture& picture, std::uint8_t clusters, PictureBox& display,
+                        EngineContext& context) {
+    if (context.progress == nullptr) {
+        return HcmSegment(picture, clusters, display, kHcmIterations, kHcmMinDistance,
+                          kSuppressPainting, context);
+    }
+    InitialisationProgress progress(*context.progress);
+    EngineContext inner{context.random, context.workBox, context.layers, context.threads,
+                        &progress};
+    return HcmSegment(picture, clusters, display, kHcmIterations, kHcmMinDistance,
+                      kSuppressPainting, inner);
+}
+
+} // namespace
+
 ClusterCentres InitialCentres(CentreInit init, std::uint8_t clusters, const Picture& source,
                               const PixelBuffer& pixels, const ColourHistogram* distinct,
                               const ColourHistogram* histogram, PictureBox& display,
@@ -122,12 +153,10 @@ ClusterCentres InitialCentres(CentreInit init, std::uint8_t clusters, const Pict
         context.workBox.SetSize(static_cast<float>(thumbnail.width),
                                 static_cast<float>(thumbnail.height));
         ShowPixelBuffer(thumbnail, context.workBox);
-        return HcmSegment(MemoryPicture(thumbnail), clusters, display, kHcmIterations,
-                          kHcmMinDistance, kSuppressPainting, context);
+        return InnerHcm(MemoryPicture(thumbnail), clusters, display, context);
     }
     case CentreInit::FullHcm:
-        return HcmSegment(source, clusters, display, kHcmIterations, kHcmMinDistance,
-                          kSuppressPainting, context);
+        return InnerHcm(source, clusters, display, context);
     }
     return ClusterCentres(clusters);
 }

@@ -115,6 +115,8 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
                  std::int32_t maxIterations, std::int32_t minDistance, bool suppressPainting,
                  EngineContext& context, const ClusterCentres* initialCentres) {
     CheckHcmArguments(clusters, initialCentres);
+    const std::int32_t passLimit = std::max<std::int32_t>(1, maxIterations);
+    ReportProgress(context, EngineStage::Reading, 0, passLimit, 0.0);
     PixelBuffer pixels = ReadPixelBuffer(source);
     const std::size_t n = pixels.PixelCount();
     if (n == 0) {
@@ -126,6 +128,7 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     ClusterCentres current(c);
     ClusterCentres next(c); // keeps its value for a cluster that loses all its pixels
 
+    ReportProgress(context, EngineStage::Initialising, 0, passLimit, 0.0);
     context.random.Reseed();
     if (initialCentres != nullptr) {
         current = *initialCentres;
@@ -146,6 +149,7 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     const SampleView samples = histogram ? HistogramSamples(*histogram) : PixelSamples(pixels);
     std::vector<std::uint8_t> labels(samples.size);
 
+    ReportProgress(context, EngineStage::Iterating, 0, passLimit, 0.0);
     const std::int32_t threshold = WrappingProduct32(static_cast<std::int32_t>(c), minDistance);
     std::int32_t passes = 0;
     for (;;) {
@@ -165,11 +169,14 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
                      Square(current[k].blue - next[k].blue);
             current[k] = next[k];
         }
+        ReportProgress(context, EngineStage::Iterating, passes, passLimit,
+                       static_cast<double>(passes) / passLimit);
         if (shift < threshold || passes >= maxIterations) {
             break;
         }
     }
 
+    ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
     if (!suppressPainting) {
         std::vector<std::uint8_t> pixelLabels;
         if (histogram) {

@@ -91,7 +91,11 @@ void SaveClusterLayers(const PixelBuffer& working, const Picture& source,
     const unsigned threads = WorkerCount(context.threads);
     // One layer buffer serves every cluster: each pass writes all of its bytes.
     PixelBuffer layer(working.width, working.height);
-    for (const Centre& centre : centres) {
+    for (std::size_t j = 0; j < centres.size(); ++j) {
+        const Centre& centre = centres[j];
+        ReportProgress(context, EngineStage::Output, static_cast<std::int32_t>(j),
+                       static_cast<std::int32_t>(centres.size()),
+                       static_cast<double>(j) / static_cast<double>(centres.size()));
         ParallelFor(BlockCount(n), threads, [&](std::size_t block) {
             const std::size_t end = std::min(n, (block + 1) * kPixelsPerBlock);
             for (std::size_t k = block * kPixelsPerBlock; k < end; ++k) {
