@@ -11,17 +11,23 @@
 #include "radio_button.h"
 #include "widget_host.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -198,6 +204,79 @@ void FrmFcm::build(WidgetHost& host) {
         Pic().SetPicture(*builtin.picture);
     }
     PicTemp().hide();
+
+    // The run's progress stands where the time label is, the cancel button at its right.
+    const QRect time = LblTime().geometry();
+    constexpr int kCancelWidth = 52;
+    m_runProgress = new QProgressBar(this);
+    m_runProgress->setObjectName(QStringLiteral("RunProgress"));
+    m_runProgress->setGeometry(time.left(), time.top(), time.width() - kCancelWidth - 4,
+                               time.height());
+    m_runProgress->setRange(0, 100);
+    m_runProgress->setFormat(QString());
+    m_runProgress->hide();
+    m_cmdCancel = new QPushButton(QStringLiteral("取消"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("CmdCancel"));
+    m_cmdCancel->setGeometry(time.right() + 1 - kCancelWidth, time.top() - 2, kCancelWidth,
+                             time.height() + 4);
+    m_cmdCancel->setFocusPolicy(Qt::NoFocus);
+    m_cmdCancel->hide();
+    connect(m_cmdCancel, &QPushButton::clicked, this, &FrmFcm::cancelRequested);
+}
+
+void FrmFcm::ShowRunning(bool running) {
+    if (running == m_running) {
+        return;
+    }
+    m_running = running;
+    if (running) {
+        m_runProgress->setValue(0);
+        m_runProgress->setFormat(QString());
+        qApp->installEventFilter(this);
+        setCursor(Qt::BusyCursor);
+    } else {
+        qApp->removeEventFilter(this);
+        unsetCursor();
+    }
+    LblTime().setVisible(!running);
+    m_runProgress->setVisible(running);
+    m_cmdCancel->setVisible(running);
+}
+
+void FrmFcm::ShowRunProgress(int percent, const QString& text) {
+    m_runProgress->setValue(std::clamp(percent, 0, 100));
+    m_runProgress->setFormat(text);
+}
+
+bool FrmFcm::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!m_running || widget == nullptr || widget->window() != this) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            emit cancelRequested();
+        }
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // The cancel button alone still takes the mouse.
+        return widget != m_cmdCancel;
+    case QEvent::MouseMove:
+        // Hover is harmless; a move with a button held would drag the picture.
+        return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 void FrmFcm::connectIntents() {

@@ -13,6 +13,8 @@ class CheckBox;
 class MyTextBox;
 class PropertyStore;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class QStyle;
 class QtPictureBox;
 class RadioButton;
@@ -70,6 +72,17 @@ class FrmFcm : public QWidget {
     // Places the window in the middle of the screen it is on.
     void CentreOnScreen();
 
+    // While a run goes on the window takes no input but Esc and "取消" (both ask to cancel), shows
+    // the busy cursor and the run's progress in place of the time label, and keeps repainting.
+    // The controls keep their own state: their Enabled properties have looks and stored values
+    // of their own, so input is held back before it reaches them instead.
+    void ShowRunning(bool running);
+    bool IsShowingRun() const { return m_running; }
+    // `percent` of the whole run, and where it stands in words.
+    void ShowRunProgress(int percent, const QString& text);
+    QProgressBar& RunProgress() const { return *m_runProgress; }
+    QPushButton& CmdCancel() const { return *m_cmdCancel; }
+
   signals:
     void openRequested();
     void saveRequested();
@@ -82,6 +95,10 @@ class FrmFcm : public QWidget {
     // Pic's mouse input: button 1 left, 2 right, 4 middle (added up for a move); x, y pixels.
     void picMouseDown(int button, int shift, float x, float y);
     void picMouseMove(int button, int shift, float x, float y);
+    void cancelRequested();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     template <typename Widget> Widget& control(const QString& key) const;
@@ -93,6 +110,9 @@ class FrmFcm : public QWidget {
     QStyle* m_frameStyle = nullptr; // the frames' look; owned by the window
     float m_picLeft = 0.0f;
     float m_picTop = 0.0f;
+    QProgressBar* m_runProgress = nullptr;
+    QPushButton* m_cmdCancel = nullptr;
+    bool m_running = false;
 };
 
 // Lets the designer's font, "宋体" (SimSun), stand for a CJK font present on this machine.

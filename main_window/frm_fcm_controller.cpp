@@ -3,6 +3,7 @@
 #include "check_box.h"
 #include "engine_context.h"
 #include "fcm.h"
+#include "file_layer_folder.h"
 #include "frm_fcm.h"
 #include "hcm.h"
 #include "my_text_box.h"
@@ -12,9 +13,15 @@
 #include "tick_clock.h"
 #include "user_dialogs.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QThread>
 
+#include <atomic>
 #include <exception>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,12 +33,123 @@ const QString kMinDistanceName = QStringLiteral("最小收敛距离");
 
 QString WhatOf(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
+// Where a run stands, in words and in percent of the whole run: reading and initialisation
+// take the first tenth, the passes the next eight, the layers and the painting the last.
+std::pair<int, QString> ProgressShown(EngineStage stage, int pass, int maxPasses, double fraction) {
+    switch (stage) {
+    case EngineStage::Reading:
+        return {0, QStringLiteral("读取图像")};
+    case EngineStage::Initialising:
+        return {2 + static_cast<int>(8.0 * fraction), QStringLiteral("初始化中心")};
+    case EngineStage::Iterating:
+        return {10 + static_cast<int>(80.0 * fraction),
+                QStringLiteral("迭代 %1/%2").arg(pass).arg(maxPasses)};
+    case EngineStage::Output:
+        break;
+    }
+    return {90 + static_cast<int>(10.0 * fraction), QStringLiteral("输出图层")};
+}
+
+} // namespace
+
+// One run: what it was asked, what it works on off the user-interface thread, how it ended.
+// The worker alone touches it while it runs; the controller reads it after the thread ended.
+struct FrmFcmController::RunJob final : EngineProgress, LayerFolder {
+    RunJob(FrmFcmController& owner, LayerFolder& target) : owner(owner), target(target) {}
+
+    void Report(EngineStage stage, std::int32_t pass, std::int32_t maxPasses,
+                double fraction) override {
+        FrmFcmController* controller = &owner;
+        QMetaObject::invokeMethod(
+            controller,
+            [controller, stage, pass, maxPasses, fraction] {
+                controller->showProgress(static_cast<int>(stage), pass, maxPasses, fraction);
+            },
+            Qt::QueuedConnection);
+    }
+    bool CancelRequested() const override { return cancel.load(std::memory_order_relaxed); }
+
+    // The layers go where the window's go; their names are kept so that a cancelled run can
+    // take them back.
+    void SaveLayer(const PictureBox& box, const std::string& fileName) override {
+        target.SaveLayer(box, fileName);
+        written.push_back(fileName);
+    }
+    bool KeepsLayers() const override { return target.KeepsLayers(); }
+
+    void Work(RandomSource& random) {
+        try {
+            EngineContext context{random, work, *this, 0, this};
+            if (hardCMeans) {
+                HcmSegment(source, clusters, display, iterations, minDistance, 0, context);
+            } else {
+                validity =
+                    FcmSegment(source, clusters, display, exponent, iterations, minDistance,
+                               options.PixelMode, static_cast<DistanceKind>(options.Distance),
+                               static_cast<Defuzzification>(options.AntiFuzzy),
+                               static_cast<CentreInit>(options.IniCenter), context);
+            }
+            outcome = Outcome::Completed;
+        } catch (const RunCancelled&) {
+            outcome = Outcome::Cancelled;
+        } catch (const std::exception& failure) {
+            outcome = Outcome::Failed;
+            error = WhatOf(failure);
+        } catch (...) {
+            outcome = Outcome::Failed;
+            error = QStringLiteral("unknown failure");
+        }
+    }
+
+    FrmFcmController& owner;
+    LayerFolder& target;
+    std::atomic<bool> cancel{false};
+
+    // The request, fixed before the thread starts.
+    std::uint32_t start = 0;
+    bool hardCMeans = false;
+    std::uint8_t clusters = 0;
+    std::uint8_t exponent = 0;
+    std::int32_t iterations = 0;
+    std::int32_t minDistance = 0;
+    SegmentOptions options;
+    QtPicture source; // shares the source picture's pixels, which nothing writes meanwhile
+
+    // What the run made.
+    MemoryPictureBox display;
+    MemoryPictureBox work;
+    std::vector<std::string> written;
+    enum class Outcome { Completed, Failed, Cancelled } outcome = Outcome::Failed;
+    double validity = 0.0;
+    QString error;
+};
+
+namespace {
+
+void RemoveLayers(const FileLayerFolder& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        QFile::remove(folder.Folder() + QLatin1Char('/') + QString::fromStdString(name));
+    }
+}
+
 } // namespace
 
 FrmFcmController::FrmFcmController(FrmFcm& window, UserDialogs& dialogs, TickClock& clock,
-                                   RandomSource& random, LayerFolder& layers, QObject* parent)
+                                   RandomSource& random, FileLayerFolder& layers, QObject* parent)
     : QObject(parent), m_window(window), m_dialogs(dialogs), m_clock(clock), m_random(random),
       m_layers(layers) {}
+
+FrmFcmController::~FrmFcmController() {
+    if (m_runThread == nullptr) {
+        return;
+    }
+    m_run->cancel = true;
+    m_runThread->wait();
+    delete m_runThread;
+    if (m_run->outcome == RunJob::Outcome::Cancelled) {
+        RemoveLayers(m_layers, m_run->written);
+    }
+}
 
 void FrmFcmController::Load() {
     m_options = SegmentOptions{};
@@ -39,6 +157,9 @@ void FrmFcmController::Load() {
 }
 
 void FrmFcmController::Open() {
+    if (Running()) {
+        return;
+    }
     try {
         const QString path = m_dialogs.OpenFileName(&m_window, kOpenFilter);
         if (path.isEmpty()) {
@@ -66,6 +187,9 @@ void FrmFcmController::Open() {
 }
 
 void FrmFcmController::Save() {
+    if (Running()) {
+        return;
+    }
     try {
         const QtPictureBox& pic = m_window.Pic();
         if (!pic.HasPicture()) {
@@ -83,6 +207,9 @@ void FrmFcmController::Save() {
 }
 
 void FrmFcmController::Run() {
+    if (Running()) {
+        return;
+    }
     try {
         const std::uint32_t start = m_clock.TickCount();
         const bool hardCMeans = m_window.ChkFcmOrHcm().Value() != 0;
@@ -100,36 +227,103 @@ void FrmFcmController::Run() {
             }
         }
 
-        EngineContext context{m_random, m_window.PicTemp(), m_layers};
-        if (hardCMeans) {
-            HcmSegment(m_source, *clusters.value, m_window.Pic(), *iterations.value,
-                       *minDistance.value, 0, context);
-        } else {
-            const double validity =
-                FcmSegment(m_source, *clusters.value, m_window.Pic(), *exponent.value,
-                           *iterations.value, *minDistance.value, m_options.PixelMode,
-                           static_cast<DistanceKind>(m_options.Distance),
-                           static_cast<Defuzzification>(m_options.AntiFuzzy),
-                           static_cast<CentreInit>(m_options.IniCenter), context);
-            m_window.LblFP().setText(ValidityCaption(validity));
-        }
-        m_window.LblTime().setText(TimeCaption(ElapsedTicks(start, m_clock.TickCount())));
+        auto job = std::make_shared<RunJob>(*this, m_layers);
+        job->start = start;
+        job->hardCMeans = hardCMeans;
+        job->clusters = *clusters.value;
+        job->exponent = *exponent.value;
+        job->iterations = *iterations.value;
+        job->minDistance = *minDistance.value;
+        job->options = m_options;
+        job->source = m_source;
+        RandomSource& random = m_random;
+        QThread* thread = QThread::create([job, &random] { job->Work(random); });
+        connect(thread, &QThread::finished, this, &FrmFcmController::finishRun);
+        m_run = std::move(job);
+        m_runThread = thread;
+        m_window.ShowRunning(true);
+        thread->start();
+        emit runStarted();
     } catch (const std::exception& failure) {
         report(QStringLiteral("运算失败: %1").arg(WhatOf(failure)));
     }
 }
 
-void FrmFcmController::Reset() { m_window.Pic().SetPicture(m_source); }
+void FrmFcmController::Cancel() {
+    if (m_run != nullptr) {
+        m_run->cancel = true;
+    }
+}
+
+void FrmFcmController::showProgress(int stage, int pass, int maxPasses, double fraction) {
+    if (!Running()) {
+        return; // a report that arrived after its run ended
+    }
+    const auto [percent, text] =
+        ProgressShown(static_cast<EngineStage>(stage), pass, maxPasses, fraction);
+    m_window.ShowRunProgress(percent, text);
+    emit runProgress(stage, pass, maxPasses, fraction);
+}
+
+void FrmFcmController::finishRun() {
+    if (m_runThread == nullptr) {
+        return;
+    }
+    m_runThread->wait();
+    m_runThread->deleteLater();
+    m_runThread = nullptr;
+    const std::shared_ptr<RunJob> job = std::move(m_run);
+    m_window.ShowRunning(false);
+    try {
+        if (job->outcome == RunJob::Outcome::Cancelled) {
+            RemoveLayers(m_layers, job->written);
+            emit runFinished(false);
+            return;
+        }
+        // What the run had shown in its boxes by the time it ended, a failing one included
+        // (hard c-means paints before it writes its layers), now goes to the window's own.
+        if (job->display.RefreshCount() > 0) {
+            m_window.Pic().ShowPixels(job->display.Image());
+        }
+        const PixelBuffer& work = job->work.Image();
+        if (work.width > 0 || job->work.RefreshCount() > 0) {
+            m_window.PicTemp().SetSize(static_cast<float>(work.width),
+                                       static_cast<float>(work.height));
+            if (job->work.RefreshCount() > 0) {
+                m_window.PicTemp().ShowPixels(work);
+            }
+        }
+        if (job->outcome == RunJob::Outcome::Failed) {
+            report(QStringLiteral("运算失败: %1").arg(job->error));
+            emit runFinished(false);
+            return;
+        }
+        if (!job->hardCMeans) {
+            m_window.LblFP().setText(ValidityCaption(job->validity));
+        }
+        m_window.LblTime().setText(TimeCaption(ElapsedTicks(job->start, m_clock.TickCount())));
+        emit runFinished(true);
+    } catch (const std::exception& failure) {
+        report(QStringLiteral("运算失败: %1").arg(WhatOf(failure)));
+        emit runFinished(false);
+    }
+}
+
+void FrmFcmController::Reset() {
+    if (!Running()) {
+        m_window.Pic().SetPicture(m_source);
+    }
+}
 
 void FrmFcmController::PicMouseDown(int button, int, float x, float y) {
-    if (IsDragButton(button)) {
+    if (IsDragButton(button) && !Running()) {
         m_anchorX = x;
         m_anchorY = y;
     }
 }
 
 void FrmFcmController::PicMouseMove(int button, int, float x, float y) {
-    if (!IsDragButton(button)) {
+    if (!IsDragButton(button) || Running()) {
         return;
     }
     const QPointF position = m_window.PicPosition();
@@ -147,13 +341,29 @@ void FrmFcmController::PicMouseMove(int button, int, float x, float y) {
     }
 }
 
-void FrmFcmController::IniCenterClicked(int index) { m_options.IniCenter = index; }
+void FrmFcmController::IniCenterClicked(int index) {
+    if (!Running()) {
+        m_options.IniCenter = index;
+    }
+}
 
-void FrmFcmController::PixelClicked(int index) { m_options.PixelMode = index == 1; }
+void FrmFcmController::PixelClicked(int index) {
+    if (!Running()) {
+        m_options.PixelMode = index == 1;
+    }
+}
 
-void FrmFcmController::AntiFuzzyClicked(int index) { m_options.AntiFuzzy = index; }
+void FrmFcmController::AntiFuzzyClicked(int index) {
+    if (!Running()) {
+        m_options.AntiFuzzy = index;
+    }
+}
 
-void FrmFcmController::DistanceClicked(int index) { m_options.Distance = index; }
+void FrmFcmController::DistanceClicked(int index) {
+    if (!Running()) {
+        m_options.Distance = index;
+    }
+}
 
 void FrmFcmController::report(const QString& text) {
     m_dialogs.ShowMessage(&m_window, text, UserDialogs::MessageKind::Failure);
@@ -171,5 +381,6 @@ void ConnectFrmFcm(FrmFcm& window, FrmFcmController& controller) {
     QObject::connect(&window, &FrmFcm::distanceClicked, c, &FrmFcmController::DistanceClicked);
     QObject::connect(&window, &FrmFcm::picMouseDown, c, &FrmFcmController::PicMouseDown);
     QObject::connect(&window, &FrmFcm::picMouseMove, c, &FrmFcmController::PicMouseMove);
+    QObject::connect(&window, &FrmFcm::cancelRequested, c, &FrmFcmController::Cancel);
     controller.Load();
 }

@@ -6,8 +6,12 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+
+class FileLayerFolder;
 class FrmFcm;
-class LayerFolder;
+class QThread;
 class RandomSource;
 class TickClock;
 class UserDialogs;
@@ -17,12 +21,19 @@ class UserDialogs;
 // time and validity, opens, saves and resets pictures, and drags a large picture inside its
 // frame. It learns of user actions only through ConnectFrmFcm. Every handler reports its own
 // failures once, through `dialogs`, and lets no exception out.
+//
+// A run goes on a worker thread against in-memory boxes, so the window keeps repainting; the
+// window takes no other input meanwhile, and the result reaches the display, the work box and
+// the labels on this thread when the run ends. A cancelled run changes none of them and leaves
+// no layer file behind.
 class FrmFcmController : public QObject {
     Q_OBJECT
   public:
     // Layer files of every run go to `layers`; `random` is reseeded by each engine routine.
     FrmFcmController(FrmFcm& window, UserDialogs& dialogs, TickClock& clock, RandomSource& random,
-                     LayerFolder& layers, QObject* parent = nullptr);
+                     FileLayerFolder& layers, QObject* parent = nullptr);
+    // Cancels a run still going and waits for its thread.
+    ~FrmFcmController() override;
 
     // The window's load: the option record at 0 and the picture the display holds as the
     // source picture.
@@ -32,6 +43,9 @@ class FrmFcmController : public QObject {
     void Save();
     void Run();
     void Reset();
+    // Asks the run, if one goes on, to stop at its next check between passes or layer files.
+    void Cancel();
+    bool Running() const { return m_run != nullptr; }
 
     // The display's mouse events; button 1 is the left button alone.
     void PicMouseDown(int button, int shift, float x, float y);
@@ -46,19 +60,32 @@ class FrmFcmController : public QObject {
     const SegmentOptions& Options() const { return m_options; }
     const QtPicture& SourcePicture() const { return m_source; }
 
+  signals:
+    // A run went to its worker thread.
+    void runStarted();
+    // Where the run stands: an EngineStage, pass i of the maximum, the stage's fraction.
+    void runProgress(int stage, int pass, int maxPasses, double fraction);
+    // The run is over and its outcome shown: completed, failed (reported) or cancelled.
+    void runFinished(bool completed);
+
   private:
+    struct RunJob;
     void report(const QString& text);
+    void finishRun();
+    void showProgress(int stage, int pass, int maxPasses, double fraction);
 
     FrmFcm& m_window;
     UserDialogs& m_dialogs;
     TickClock& m_clock;
     RandomSource& m_random;
-    LayerFolder& m_layers;
+    FileLayerFolder& m_layers;
 
     float m_anchorX = 0.0f; // pointer on the display at the last left-button press, pixels
     float m_anchorY = 0.0f;
     SegmentOptions m_options;
     QtPicture m_source;
+    std::shared_ptr<RunJob> m_run; // the run going on, if any
+    QThread* m_runThread = nullptr;
 };
 
 // Joins the window's intent signals to the controller's handlers, then runs the load handler.

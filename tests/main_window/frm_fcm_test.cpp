@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -193,6 +194,15 @@ void Drag(FrmFcm& window, QPointF from, QPointF by, Qt::MouseButtons held = Qt::
 
 void Click(QWidget& widget) {
     QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
+}
+
+// Clicks "预 览" and waits for the run it starts, which goes on a worker thread, to end.
+void RunPreview(Harness& harness) {
+    QSignalSpy finished(&harness.controller, &FrmFcmController::runFinished);
+    Click(harness.window.CmdPreview());
+    if (harness.controller.Running()) {
+        QVERIFY(finished.wait(60000));
+    }
 }
 
 } // namespace
@@ -410,7 +420,7 @@ void FrmFcmTest::optionButtonsStoreTheirIndex() {
 
 void FrmFcmTest::fuzzyRunShowsValidityAndTime() {
     FrmFcm& w = m_harness->window;
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QVERIFY(m_harness->dialogs.messages.isEmpty());
 
     // The record's initialisation (0), not the shown "从缩略图中获得中心", is used.
@@ -425,7 +435,7 @@ void FrmFcmTest::fuzzyRunShowsValidityAndTime() {
 void FrmFcmTest::elapsedTimeWrapsWithTheCounter() {
     m_harness->clock.now = 0xFFFFFF00u;
     m_harness->clock.step = 0x110u;
-    Click(m_harness->window.CmdPreview());
+    RunPreview(*m_harness);
     QCOMPARE(m_harness->window.LblTime().text(), QStringLiteral("共用时272毫秒!"));
 }
 
@@ -433,19 +443,19 @@ void FrmFcmTest::hardRunKeepsValidityLabel() {
     FrmFcm& w = m_harness->window;
     Click(w.ChkFcmOrHcm());
     QCOMPARE(w.ChkFcmOrHcm().Value(), 1);
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QVERIFY(m_harness->dialogs.messages.isEmpty());
     QCOMPARE(w.Pic().ImagePixels(), ReferenceHcm(BuiltinPicture(), 2));
     QVERIFY(w.LblFP().text().isEmpty()); // its empty start text
     QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
 
     Click(w.ChkFcmOrHcm());
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     const QString fuzzy = w.LblFP().text();
     QVERIFY(!fuzzy.isEmpty());
     Click(w.ChkFcmOrHcm());
     m_harness->clock.step = 77;
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QCOMPARE(w.LblFP().text(), fuzzy); // the last fuzzy run's text
     QCOMPARE(w.LblTime().text(), QStringLiteral("共用时77毫秒!"));
 }
@@ -454,7 +464,7 @@ void FrmFcmTest::resetAfterRun() {
     FrmFcm& w = m_harness->window;
     const PixelBuffer builtin = BuiltinPicture().ReadPixels();
     w.MovePic(-3.5f, 12.0f);
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QVERIFY(w.Pic().ImagePixels() != builtin);
     Click(w.CmdReset());
     QCOMPARE(w.Pic().ImagePixels(), builtin);
@@ -464,7 +474,7 @@ void FrmFcmTest::resetAfterRun() {
 void FrmFcmTest::saveAfterRunAndAfterReset() {
     FrmFcm& w = m_harness->window;
     FakeDialogs& dialogs = m_harness->dialogs;
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     const PixelBuffer result = w.Pic().ImagePixels();
 
     dialogs.saveAnswer = m_folder->filePath(QStringLiteral("after-run"));
@@ -534,9 +544,9 @@ void FrmFcmTest::refusedSaveIsReported() {
 
 void FrmFcmTest::runAfterRunStartsFromSource() {
     FrmFcm& w = m_harness->window;
-    Click(w.CmdPreview()); // 2 clusters: the display now holds at most 2 colours
+    RunPreview(*m_harness); // 2 clusters: the display now holds at most 2 colours
     w.TxtCluster().setText(QStringLiteral("3"));
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     // Three clusters of the photograph, not of the two-colour result.
     QCOMPARE(w.Pic().ImagePixels(), ReferenceFcm(BuiltinPicture(), 3, false).pixels);
     QCOMPARE(m_harness->controller.SourcePicture().ReadPixels(), BuiltinPicture().ReadPixels());
@@ -550,12 +560,12 @@ void FrmFcmTest::distinctColourOption() {
     QVERIFY(everyPixel.validity != distinct.validity); // the option makes a difference here
 
     Click(w.RadPixel(1)); // "不重复的RGB像素"
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QCOMPARE(w.Pic().ImagePixels(), distinct.pixels);
     QCOMPARE(w.LblFP().text(), ValidityCaption(distinct.validity, QLocale::c()));
 
     Click(w.RadPixel(0)); // "原始RGB像素"
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QCOMPARE(w.Pic().ImagePixels(), everyPixel.pixels);
     QCOMPARE(w.LblFP().text(), ValidityCaption(everyPixel.validity, QLocale::c()));
 }
@@ -569,7 +579,7 @@ void FrmFcmTest::openCentresAndBecomesSource() {
     const QSizeF frame = w.ContainerInnerSize();
     QCOMPARE(w.PicPosition(), QPointF((frame.width() - 300) / 2, (frame.height() - 200) / 2));
 
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QVERIFY(w.Pic().ImagePixels() != Gradient(300, 200));
     Click(w.CmdReset());
     QCOMPARE(w.Pic().ImagePixels(), Gradient(300, 200));
@@ -588,7 +598,7 @@ void FrmFcmTest::openCancelledChangesNothing() {
 
 void FrmFcmTest::unreadablePictureChangesNothing() {
     FrmFcm& w = m_harness->window;
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     const PixelBuffer shown = w.Pic().ImagePixels();
     const QString labels = w.LblFP().text() + w.LblTime().text();
 
@@ -675,7 +685,7 @@ void FrmFcmTest::refusedParameter() {
     FrmFcm& w = m_harness->window;
     w.TxtExp().setText(exponent);
     QCOMPARE(w.TxtExp().Text(), exponent); // the box lets it stand
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QCOMPARE(m_harness->dialogs.messages.size(), 1);
     QVERIFY(m_harness->dialogs.messages[0].text.contains(QStringLiteral("运算指数")));
     QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels());
@@ -685,7 +695,7 @@ void FrmFcmTest::refusedParameter() {
 
     // Hard c-means takes no exponent, so the same text does not stop it.
     Click(w.ChkFcmOrHcm());
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QCOMPARE(m_harness->dialogs.messages.size(), 1);
     QVERIFY(!w.LblTime().text().isEmpty());
 }
@@ -702,7 +712,7 @@ void FrmFcmTest::degenerateExponentsRun() {
     QFETCH(QString, exponent);
     FrmFcm& w = m_harness->window;
     w.TxtExp().setText(exponent);
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QVERIFY(m_harness->dialogs.messages.isEmpty());
     QVERIFY(w.LblFP().text().startsWith(QStringLiteral("聚类有效性 ")));
     QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
@@ -713,7 +723,7 @@ void FrmFcmTest::failingFuzzyRunChangesNothing() {
     const QString missing = m_folder->filePath(QStringLiteral("missing"));
     m_harness = std::make_unique<Harness>(missing);
     FrmFcm& w = m_harness->window;
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QCOMPARE(m_harness->dialogs.messages.size(), 1);
     QVERIFY2(m_harness->dialogs.messages[0].text.contains(missing),
              qPrintable(m_harness->dialogs.messages[0].text));
@@ -728,7 +738,7 @@ void FrmFcmTest::failingHardRunKeepsLabels() {
     FrmFcm& w = m_harness->window;
     w.LblFP().setText(QStringLiteral("earlier"));
     Click(w.ChkFcmOrHcm());
-    Click(w.CmdPreview());
+    RunPreview(*m_harness);
     QCOMPARE(m_harness->dialogs.messages.size(), 1);
     QVERIFY(m_harness->dialogs.messages[0].text.contains(missing));
     QCOMPARE(w.LblFP().text(), QStringLiteral("earlier"));
