@@ -14,11 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -46,6 +49,42 @@ std::optional<QString> FolderProblem(const QString& folder) {
     }
     return std::nullopt;
 }
+
+// One line on a terminal's standard error, rewritten in place as the run goes on and wiped at
+// its end; the stage names are those of the window's progress.
+class TerminalProgress final : public EngineProgress {
+  public:
+    ~TerminalProgress() override {
+        if (m_shown) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+    }
+    void Report(EngineStage stage, std::int32_t pass, std::int32_t maxPasses,
+                double fraction) override {
+        switch (stage) {
+        case EngineStage::Reading:
+            std::fputs("\r\033[Kreading", stderr);
+            break;
+        case EngineStage::Initialising:
+            std::fputs("\r\033[Kinitialising", stderr);
+            break;
+        case EngineStage::Iterating:
+            std::fprintf(stderr, "\r\033[Kpass %d of %d", static_cast<int>(pass),
+                         static_cast<int>(maxPasses));
+            break;
+        case EngineStage::Output:
+            std::fprintf(stderr, "\r\033[Koutput %3.0f%%", fraction * 100.0);
+            break;
+        }
+        std::fflush(stderr);
+        m_shown = true;
+    }
+    bool CancelRequested() const override { return false; }
+
+  private:
+    bool m_shown = false;
+};
 
 const char* MethodName(CliMethod method) {
     switch (method) {
@@ -103,7 +142,13 @@ int Run(const CliOptions& options) {
         } else {
             layers = std::make_unique<FileLayerFolder>(layersFolder);
         }
-        EngineContext context{random, workBox, *layers, options.threads};
+        // Only a person watching a terminal wants the line; a pipe or a file gets nothing.
+        std::optional<TerminalProgress> progress;
+        if (isatty(STDERR_FILENO) == 1) {
+            progress.emplace();
+        }
+        EngineContext context{random, workBox, *layers, options.threads,
+                              progress ? &*progress : nullptr};
         const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
         if (options.method == CliMethod::Hcm) {
             const HcmResult run = RunHcm(picture, options.clusters, display, options.iterations,
