@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -143,6 +144,7 @@ class ClustrovaCliTest : public QObject {
   private slots:
     void init();
     void helpListsEveryOption();
+    void progressLineOnlyOnATerminal();
     void usageErrorsExitWithTwo_data();
     void usageErrorsExitWithTwo();
     void fileErrorsExitWithOneAndWriteNothing_data();
@@ -168,6 +170,45 @@ void ClustrovaCliTest::init() {
     QVERIFY(m_folder->isValid());
     m_input = m_folder->filePath(QStringLiteral("in.bmp"));
     WriteFile(m_input, Bmp24(TestPicture()));
+}
+
+void ClustrovaCliTest::progressLineOnlyOnATerminal() {
+    const QStringList arguments{m_input,
+                                QStringLiteral("--iterations"),
+                                QStringLiteral("3"),
+                                QStringLiteral("--min-distance"),
+                                QStringLiteral("-1"),
+                                QStringLiteral("--seed"),
+                                QStringLiteral("1")};
+    const Outcome piped = RunCli(arguments, m_folder->path());
+    QCOMPARE(piped.exitCode, 0);
+    QVERIFY2(piped.err.isEmpty(), piped.err.constData()); // a pipe gets no progress
+    QVERIFY(!piped.out.isEmpty());
+
+    // On a terminal (script(1) gives the program one) the line counts the passes and is
+    // wiped before the summary.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty()) {
+        QSKIP("no script(1) to run the program on a terminal");
+    }
+    QStringList quoted{QStringLiteral(CLUSTROVA_CLI_PATH)};
+    quoted += arguments;
+    for (QString& word : quoted) {
+        word = QLatin1Char('\'') + word + QLatin1Char('\'');
+    }
+    QProcess process;
+    process.setWorkingDirectory(m_folder->path());
+    process.start(script, {QStringLiteral("-qec"), quoted.join(QLatin1Char(' ')),
+                           QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray terminal = process.readAllStandardOutput();
+    for (const char* line : {"\r\033[Kreading", "\r\033[Kpass 1 of 3", "\r\033[Kpass 3 of 3"}) {
+        QVERIFY2(terminal.contains(line), terminal.constData());
+    }
+    QVERIFY(!terminal.contains("pass 4"));
+    const qsizetype summary = terminal.indexOf(piped.out.left(10));
+    QVERIFY2(summary > terminal.lastIndexOf("\r\033[K"), terminal.constData());
 }
 
 void ClustrovaCliTest::helpListsEveryOption() {
