@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,8 +65,14 @@ int main(int argc, char* argv[]) {
     if (!Shoot(window, out.filePath(QStringLiteral("screenshot-start.png")))) {
         return 1;
     }
+    QSignalSpy finished(&controller, &FrmFcmController::runFinished);
     QTest::mouseClick(&window.CmdPreview(), Qt::LeftButton, {},
                       window.CmdPreview().rect().center());
+    // The run goes on a worker thread; the labels change when it ends.
+    if (controller.Running() && !finished.wait(120000)) {
+        std::fprintf(stderr, "error: the run did not end\n");
+        return 1;
+    }
     if (window.LblTime().text().isEmpty()) {
         std::fprintf(stderr, "error: the run did not finish\n");
         return 1;
