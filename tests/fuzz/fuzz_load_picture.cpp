@@ -28,6 +28,8 @@ constexpr std::uint8_t kFirstByte = 0xFF;
 #error "define one of CLUSTROVA_FUZZ_FORMAT_BMP, _GIF, _JPEG"
 #endif
 
+constexpr std::int64_t kLargestDecoded = std::int64_t{1} << 22; // pixels
+
 void Require(bool condition) {
     if (!condition) {
         std::abort(); // libFuzzer keeps the input that got here
@@ -46,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0 || data[0] != kFirstByte) {
         return 0;
     }
+    // A few hundred bytes of RLE or LZW data can describe a picture of tens of millions of
+    // pixels, which is accepted up to the limit. Decoding that takes seconds under the
+    // sanitizers and would be reported as a hang, so such inputs stop at the header check; the
+    // robustness tests load pictures at the limit itself.
+    const PictureHeaderCheck check = CheckPictureData(std::span(data, size));
+    if (check.header && check.header->width * check.header->height > kLargestDecoded) {
+        return 0;
+    }
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const PictureLoadResult loaded = LoadPictureData(bytes);
@@ -61,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A picture the loader accepts passed the header check, and a BMP is decoded at the size
     // its header gives.
-    const PictureHeaderCheck check = CheckPictureData(std::span(data, size));
     Require(check.header.has_value());
     if (check.header->format == PictureFormat::Bmp) {
         Require(check.header->width == width && check.header->height == height);
