@@ -40,17 +40,9 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome RunCli(const QStringList& arguments, const QString& folder, bool asNobody = false) {
+Outcome RunCli(const QStringList& arguments, const QString& folder) {
     QProcess process;
     process.setWorkingDirectory(folder);
-    if (asNobody) {
-        // Root reads any file; an unreadable file needs a user that permissions apply to.
-        process.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-                ::_exit(99);
-            }
-        });
-    }
     process.start(QStringLiteral(CLUSTROVA_CLI_PATH), arguments);
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
         return {};
@@ -345,11 +337,21 @@ void FailurePathsTest::unreadableInput() {
     WriteFile(secret, Bmp24(TestPixels()));
     QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0) == 0);
     const QStringList before = Listing(m_folder->path());
-    const Outcome denied =
-        RunCli({"secret.bmp", "--output", "out.bmp"}, m_folder->path(), ::geteuid() == 0);
-    QCOMPARE(denied.exitCode, 1);
-    QVERIFY2(denied.err.startsWith("error: secret.bmp: Permission denied\n"),
-             denied.err.constData());
+    if (::geteuid() == 0) {
+        // Root reads any file: the load runs in a child that gives up root first.
+        const int result = InChild([&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                return false;
+            }
+            const PictureLoadResult loaded = LoadPictureFile(secret);
+            return !loaded.picture && loaded.error == QStringLiteral("Permission denied");
+        });
+        QCOMPARE(result, 0);
+    } else {
+        const Outcome denied = RunCli({"secret.bmp", "--output", "out.bmp"}, m_folder->path());
+        QCOMPARE(denied.exitCode, 1);
+        QCOMPARE(denied.err, QByteArray("error: secret.bmp: Permission denied\n"));
+    }
     QCOMPARE(Listing(m_folder->path()), before);
 
     // A file that opens but cannot be read: the process's own memory at address 0.
