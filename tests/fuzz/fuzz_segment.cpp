@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Without a stop the engine runs every pass it is allowed (c x min-distance of 0 or less
     // never stops it, and centres can keep moving), and a limit near 2^31 would take hours on
     // any picture. So limits up to kPassCap reach the engine as they are, the negative end of
-    // the range included, and larger ones are taken modulo kPassCap. The robustness tests run
+    // the range included, and a larger one L becomes 1 + L mod kPassCap. The robustness tests run
     // 2^31 - 1 with a distance that ends the run early.
     const std::int32_t iterations =
         maxIterations <= kPassCap ? maxIterations : maxIterations % kPassCap + 1;
