@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 dir=${BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-5}
 seed=${FUZZ_SEED:-1}
-all_targets=(fuzz_load_bmp fuzz_load_gif fuzz_load_jpeg fuzz_sample_set fuzz_segment)
+all_targets=(fuzz_load_bmp fuzz_load_gif fuzz_load_jpeg fuzz_sample_set fuzz_segment
+    fuzz_parameter_text)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -23,6 +24,7 @@ max_len() {
     case $1 in
     fuzz_sample_set) echo 16384 ;;
     fuzz_segment) echo 2048 ;;
+    fuzz_parameter_text) echo 256 ;;
     *) echo 8192 ;;
     esac
 }
