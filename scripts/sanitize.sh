@@ -23,8 +23,7 @@ export QT_QPA_PLATFORM=offscreen
 # Test discovery runs the test programs at build time, so the options apply to the build too.
 cmake --build "$dir" --parallel "$(nproc)"
 compiled=$(date +%s)
-# Sanitized programs run two to five times slower; the timeout leaves room for that.
+echo "sanitizer build: configure $((built - started)) s, build $((compiled - built)) s"
+# Sanitized programs run two to five times slower; the timeout leaves room for that. The test
+# runner's summary is the last thing printed.
 ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 1500
-finished=$(date +%s)
-echo "sanitizer build: configure $((built - started)) s, build $((compiled - built)) s," \
-    "tests $((finished - compiled)) s"
