@@ -1,8 +1,8 @@
 #include "button.h"
 
-#include "button_keys.h"
 #include "button_layout.h"
 #include "button_skin.h"
+#include "input_codes.h"
 #include "widget_host.h"
 
 #include <QKeyEvent>
@@ -277,7 +277,7 @@ void Button::mouseDoubleClickEvent(QMouseEvent* event) {
 void Button::keyPressEvent(QKeyEvent* event) {
     m_keysDown.insert(event->key());
     QPointer<Button> alive(this);
-    emit KeyDown(KeyCode(event->key()), ShiftState(event->modifiers()));
+    emit KeyDown(VirtualKeyCode(event->key()), ShiftState(event->modifiers()));
     if (!alive) {
         return;
     }
@@ -293,7 +293,7 @@ void Button::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) {
         return;
     }
-    const int keyCode = KeyCode(event->key());
+    const int keyCode = VirtualKeyCode(event->key());
     QPointer<Button> alive(this);
     emit KeyUp(keyCode, ShiftState(event->modifiers()));
     // A release whose press went elsewhere (the Tab that brought the focus here, the Enter

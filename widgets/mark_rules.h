@@ -1,5 +1,7 @@
 #pragma once
 
+#include "input_codes.h"
+
 #include <QPoint>
 #include <QSize>
 #include <Qt>
@@ -33,17 +35,6 @@ int TwipsToWholePixels(double twips);
 // The leave poll's test: both bounds inclusive, so the column and the row just past the
 // client area still count as inside.
 bool PointerInside(QPoint client, QSize clientSize);
-
-// Mouse buttons and modifier keys as the mouse and key events report them: button 1 left,
-// 2 right, 4 middle; shift state 1 Shift, 2 Ctrl, 4 Alt.
-int MouseButtonCode(Qt::MouseButton button);
-// The buttons held during a move, added up the same way (left and right held: 3).
-int MouseButtonsCode(Qt::MouseButtons buttons);
-int ShiftState(Qt::KeyboardModifiers modifiers);
-
-// The key code a key event reports: the platform's virtual-key numbers (Space 32, "A" 65,
-// F1 112, ...); 0 for a key that has none.
-int VirtualKeyCode(int qtKey);
 
 // Lengths of the mark and the caption's place, in twips.
 constexpr int kMarkTwips = 195;        // 13 pixels

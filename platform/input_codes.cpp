@@ -1,12 +1,41 @@
-#include "button_keys.h"
+#include "input_codes.h"
 
-namespace xpbutton {
+int MouseButtonCode(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
 
-int KeyCode(int qtKey) {
-    // Qt numbers letters, digits and Space as their ASCII capitals, as the platform does.
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) ||
-        qtKey == Qt::Key_Space) {
-        return qtKey;
+int MouseButtonsCode(Qt::MouseButtons buttons) {
+    int code = 0;
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        if (buttons & button)
+            code |= MouseButtonCode(button);
+    }
+    return code;
+}
+
+int ShiftState(Qt::KeyboardModifiers modifiers) {
+    int state = 0;
+    if (modifiers & Qt::ShiftModifier)
+        state |= 1;
+    if (modifiers & Qt::ControlModifier)
+        state |= 2;
+    if (modifiers & Qt::AltModifier)
+        state |= 4;
+    return state;
+}
+
+int VirtualKeyCode(int qtKey) {
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
+        return qtKey; // both number their letters and digits by the ASCII capitals and digits
     }
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
         return 112 + (qtKey - Qt::Key_F1);
@@ -17,6 +46,8 @@ int KeyCode(int qtKey) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         return 9;
+    case Qt::Key_Clear:
+        return 12;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return 13;
@@ -32,6 +63,8 @@ int KeyCode(int qtKey) {
         return 20;
     case Qt::Key_Escape:
         return 27;
+    case Qt::Key_Space:
+        return 32;
     case Qt::Key_PageUp:
         return 33;
     case Qt::Key_PageDown:
@@ -48,6 +81,8 @@ int KeyCode(int qtKey) {
         return 39;
     case Qt::Key_Down:
         return 40;
+    case Qt::Key_Print:
+        return 44;
     case Qt::Key_Insert:
         return 45;
     case Qt::Key_Delete:
@@ -97,32 +132,3 @@ int KeyCode(int qtKey) {
         return 0;
     }
 }
-
-int ShiftState(Qt::KeyboardModifiers modifiers) {
-    int shift = 0;
-    if (modifiers & Qt::ShiftModifier) {
-        shift |= 1;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        shift |= 2;
-    }
-    if (modifiers & Qt::AltModifier) {
-        shift |= 4;
-    }
-    return shift;
-}
-
-int MouseButtonCode(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-} // namespace xpbutton
