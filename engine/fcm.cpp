@@ -1,5 +1,6 @@
 #include "fcm.h"
 
+#include "argument_checks.h"
 #include "colour_histogram.h"
 #include "fcm_init.h"
 #include "fcm_kernel.h"
@@ -23,9 +24,7 @@ constexpr std::int32_t kLargestCentreChannel = 1 << 20;
 void CheckFcmArguments(std::uint8_t clusters, DistanceKind distance,
                        Defuzzification defuzzification, CentreInit init,
                        const ClusterCentres* initialCentres) {
-    if (clusters == 0) {
-        throw std::invalid_argument("cluster count 0: at least 1 cluster is needed");
-    }
+    CheckClusterCount(clusters);
     const auto distanceValue = static_cast<std::int32_t>(distance);
     if (distanceValue < 0 || distanceValue > 2) {
         throw std::invalid_argument("distance definition " + std::to_string(distanceValue) +
@@ -42,22 +41,8 @@ void CheckFcmArguments(std::uint8_t clusters, DistanceKind distance,
         throw std::invalid_argument("centre initialisation " + std::to_string(initValue) +
                                     " is not one of 0 to 4");
     }
-    if (initialCentres == nullptr) {
-        return;
-    }
-    if (initialCentres->size() != clusters) {
-        throw std::invalid_argument(std::to_string(initialCentres->size()) +
-                                    " initial centres for " + std::to_string(clusters) +
-                                    " clusters");
-    }
-    for (const Centre& centre : *initialCentres) {
-        for (const std::int32_t channel : {centre.red, centre.green, centre.blue}) {
-            if (channel < -kLargestCentreChannel || channel > kLargestCentreChannel) {
-                throw std::invalid_argument("initial centre channel " + std::to_string(channel) +
-                                            " is out of range");
-            }
-        }
-    }
+    CheckInitialCentres(clusters, initialCentres, -kLargestCentreChannel, kLargestCentreChannel,
+                        "is out of range");
 }
 
 double Square(std::int64_t v) {

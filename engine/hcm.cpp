@@ -1,5 +1,6 @@
 #include "hcm.h"
 
+#include "argument_checks.h"
 #include "colour_histogram.h"
 #include "parallel.h"
 #include "rounding.h"
@@ -87,34 +88,13 @@ std::vector<std::int64_t> AssignAll(const SampleView& samples, const ClusterCent
 
 std::int64_t Square(std::int64_t v) { return v * v; }
 
-void CheckHcmArguments(std::uint8_t clusters, const ClusterCentres* initialCentres) {
-    if (clusters == 0) {
-        throw std::invalid_argument("cluster count 0: at least 1 cluster is needed");
-    }
-    if (initialCentres == nullptr) {
-        return;
-    }
-    if (initialCentres->size() != clusters) {
-        throw std::invalid_argument(std::to_string(initialCentres->size()) +
-                                    " initial centres for " + std::to_string(clusters) +
-                                    " clusters");
-    }
-    for (const Centre& centre : *initialCentres) {
-        for (const std::int32_t channel : {centre.red, centre.green, centre.blue}) {
-            if (channel < 0 || channel > 255) {
-                throw std::invalid_argument("initial centre channel " + std::to_string(channel) +
-                                            " is outside 0..255");
-            }
-        }
-    }
-}
-
 } // namespace
 
 HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& display,
                  std::int32_t maxIterations, std::int32_t minDistance, bool suppressPainting,
                  EngineContext& context, const ClusterCentres* initialCentres) {
-    CheckHcmArguments(clusters, initialCentres);
+    CheckClusterCount(clusters);
+    CheckInitialCentres(clusters, initialCentres, 0, 255, "is outside 0..255");
     const std::int32_t passLimit = std::max<std::int32_t>(1, maxIterations);
     ReportProgress(context, EngineStage::Reading, 0, passLimit, 0.0);
     PixelBuffer pixels = ReadPixelBuffer(source);
