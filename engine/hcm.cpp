@@ -139,7 +139,8 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
         for (std::size_t k = 0; k < c; ++k) {
             const std::int64_t* sum = sums.data() + 4 * k;
             if (sum[3] != 0) {
-                // Channel sums are never negative, so division truncates like the original.
+                // Channel sums are never negative, so integer division truncates toward zero: the
+                // mean is rounded down, not to nearest.
                 next[k].blue = static_cast<std::int32_t>(sum[0] / sum[3]);
                 next[k].green = static_cast<std::int32_t>(sum[1] / sum[3]);
                 next[k].red = static_cast<std::int32_t>(sum[2] / sum[3]);

@@ -15,8 +15,8 @@ inline std::int32_t RoundHalfEven(double x) {
     return static_cast<std::int32_t>(whole);
 }
 
-// The 32-bit product of the stop rules. The product wraps like the original 32-bit arithmetic
-// for huge thresholds; unsigned multiplication keeps that defined.
+// The 32-bit product of the stop rules. For huge thresholds the product wraps modulo 2^32 (a
+// threshold that large then acts as its wrapped value); unsigned multiplication keeps that defined.
 inline std::int32_t WrappingProduct32(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }

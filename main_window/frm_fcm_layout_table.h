@@ -26,8 +26,8 @@ struct ControlPlacement {
     QRect geometry;        // pixels, relative to the container's inner area
 };
 
-// Every control of the window in tab order (the hidden dialog of the original is not a control
-// here: the file dialogs come from UserDialogs).
+// Every control of the window in tab order (the file dialogs are not controls of the form:
+// they come from UserDialogs).
 std::span<const ControlPlacement> FrmFcmControls();
 
 // The key a control is stored and looked up under: its name, with the array index in brackets

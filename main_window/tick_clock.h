@@ -10,7 +10,7 @@ class TickClock {
     virtual std::uint32_t TickCount() = 0;
 };
 
-// The monotonic system clock, which on Linux counts from boot like the original tick count.
+// The monotonic system clock in milliseconds, counting from boot and wrapping at 2^32.
 class SteadyTickClock final : public TickClock {
   public:
     std::uint32_t TickCount() override;

@@ -2,8 +2,8 @@
 
 #include <Qt>
 
-// The numbers the widgets' mouse and key events carry, as the original platform gave them, so
-// that a form's handlers see the same values whichever widget raised the event.
+// The numbers the widgets' mouse and key events carry, one table for every widget, so that a
+// form's handlers see the same values whichever widget raised the event.
 
 // Mouse buttons and modifier keys as the mouse and key events report them: button 1 left,
 // 2 right, 4 middle; shift state 1 Shift, 2 Ctrl, 4 Alt.

@@ -11,8 +11,8 @@ class QWidget;
 // A window's handle: a nonzero number handed out by WindowRegistry, 0 for none.
 using WindowHandle = std::int32_t;
 
-// Message numbers and flags as the original platform numbers them, so message tables and
-// stored values keep their meaning.
+// Fixed message numbers and flags: message tables and stored values name messages by number,
+// so these values never change.
 constexpr std::int32_t WM_PAINT = 15;
 constexpr std::int32_t WM_SYSCOLORCHANGE = 21;
 constexpr std::int32_t WM_KEYDOWN = 256;

@@ -37,12 +37,12 @@ class WindowProc {
     std::shared_ptr<const Function> m_function;
 };
 
-// Hands out window handles for widgets and keeps a replaceable procedure per window, as the
-// original platform does for its windows. Qt's events for a registered widget are turned into
-// messages (MessageFromEvent) and sent through the window's current procedure; the window's
-// original procedure hands the event back to Qt, which then delivers it as usual. An event is
-// swallowed when no procedure in the chain passes it on to the original one. Everything runs
-// on the UI thread.
+// Hands out window handles for widgets and keeps a replaceable procedure per window, so that a
+// subclassing object can put its own procedure in front of a widget's. Qt's events for a registered
+// widget are turned into messages (MessageFromEvent) and sent through the window's current
+// procedure; the window's original procedure hands the event back to Qt, which then delivers it as
+// usual. An event is swallowed when no procedure in the chain passes it on to the original one.
+// Everything runs on the UI thread.
 class WindowRegistry : public QObject {
     Q_OBJECT
   public:
@@ -50,7 +50,7 @@ class WindowRegistry : public QObject {
     ~WindowRegistry() override;
 
     // The widget's handle, registering it on first use: from then on it gets mouse moves
-    // without a pressed button, as every window of the original platform does. Handles are
+    // without a pressed button, which hover tracking and the mouse events rely on. Handles are
     // never reused within the process.
     WindowHandle handleOf(QWidget* widget);
     QWidget* widgetOf(WindowHandle window) const; // nullptr for a foreign or unknown handle

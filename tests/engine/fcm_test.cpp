@@ -41,16 +41,16 @@ Outcome RunOn(const PixelBuffer& pixels, int c, int m, int maxIterations, int mi
     return run;
 }
 
-// ---- against the literal statement ------------------------------------------------------
+// ---- against the reference run ------------------------------------------------------------
 
 using LiteralParam = std::tuple<DistanceKind, Defuzzification, bool, int, int>;
 
 class FcmLiteralTest : public ::testing::TestWithParam<LiteralParam> {};
 
 // Mean +- sigma centres need no randomness, so centres, passes, validity and every painted
-// pixel can be compared with the literal arithmetic: a picture of a few colours (clustered
+// pixel can be compared with the slow reference run: a picture of a few colours (clustered
 // through its histogram) and one of nearly all-distinct colours (clustered pixel by pixel).
-TEST_P(FcmLiteralTest, FollowsTheArithmeticAsWritten) {
+TEST_P(FcmLiteralTest, MatchesTheReferenceRun) {
     const auto [distance, defuzzification, distinct, m, palette] = GetParam();
     const PixelBuffer pixels =
         RandomPixels(23, 17, 41 + static_cast<std::uint32_t>(palette), palette);
@@ -466,7 +466,7 @@ TEST(FcmPasses, HistogramStandsForThePixels) {
 // ---- memberships and defuzzification ----------------------------------------------------
 
 TEST(Memberships, CoincidentCentreGetsOneAndTheOthersTheLargeTerm) {
-    // Sample on centre 1; centre 2 at Euclidean distance 4, centre 3 at 16. As written:
+    // Sample on centre 1; centre 2 at Euclidean distance 4, centre 3 at 16. By the ratio form:
     // U1 = 1; U2 = 1 / (1 + 100000 + (4 / 16)^2); U3 = 1 / (1 + 100000 + (16 / 4)^2).
     const std::uint8_t sample[3] = {0, 0, 10};
     const ClusterCentres centres{Centre{0, 0, 10}, Centre{0, 0, 12}, Centre{0, 0, 14}};

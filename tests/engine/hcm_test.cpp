@@ -30,7 +30,7 @@ ClusterCentres RedCentres(std::initializer_list<int> reds) {
     return centres;
 }
 
-// The algorithm as written: every pixel, 32-bit squared distances, 64-bit sums. `painted`
+// A plain, unoptimised hard c-means: every pixel, 32-bit squared distances, 64-bit sums. `painted`
 // receives the pixels painted with the last pass's labels.
 HcmResult LiteralHcm(const PixelBuffer& pixels, int c, ClusterCentres current, int maxIterations,
                      int minDistance, PixelBuffer* painted = nullptr) {
@@ -110,8 +110,8 @@ struct LiteralCase {
 class HcmLiteralTest : public ::testing::TestWithParam<LiteralCase> {};
 
 // The random start, the passes (through the distinct colours when there are few, every pixel
-// otherwise), the stop rule and the layer names all follow the algorithm as written.
-TEST_P(HcmLiteralTest, MatchesTheAlgorithmAsWritten) {
+// otherwise), the stop rule and the layer names all match the plain run.
+TEST_P(HcmLiteralTest, MatchesThePlainRun) {
     const auto& p = GetParam();
     const PixelBuffer pixels = RandomPixels(p.width, p.height, 11, p.palette);
     const MemoryPicture picture(pixels);

@@ -1,6 +1,6 @@
 #pragma once
 
-// A slow, literal statement of the fuzzy c-means run for checking the engine: c x c ratio
+// A slow, independent fuzzy c-means run for checking the engine: c x c ratio
 // terms per sample in extended precision, the full membership matrix, nothing shared with the
 // engine's own arithmetic.
 
@@ -17,7 +17,7 @@ struct ReferenceRun {
     std::vector<std::vector<double>> memberships; // N rows of c, as the last pass left them
 };
 
-// The mean +- sigma centres, as written: 32-bit-free sums, rounded mean, sigma about it.
+// The mean +- sigma centres, directly: 64-bit sums, rounded mean, sigma about it.
 ClusterCentres ReferenceMeanStd(const PixelBuffer& pixels, int c);
 
 // The passes, defuzzification, painting and validity from `initial`. m must not be 1.

@@ -120,7 +120,7 @@ class FrmFcmAsyncTest : public QObject {
     void runShowsProgressAndHoldsInputBack();
     void cancelLeavesEverythingAsItWas_data();
     void cancelLeavesEverythingAsItWas();
-    void runAfterCancelCompletesAsSpecified();
+    void runAfterCancelCompletesLikeAFreshRun();
 
   private:
     // Starts a long run (24 clusters, 100 passes) and waits until `passes` of them are done.
@@ -282,7 +282,7 @@ void FrmFcmAsyncTest::cancelLeavesEverythingAsItWas() {
     QCOMPARE(LayerFiles(m_layers), layers); // the earlier file stays, none of the run's
 }
 
-void FrmFcmAsyncTest::runAfterCancelCompletesAsSpecified() {
+void FrmFcmAsyncTest::runAfterCancelCompletesLikeAFreshRun() {
     FrmFcm& w = m_harness->window;
     Click(w.RadIniCenter(4));
     startLongRun(1);

@@ -305,7 +305,7 @@ class WidgetHostTest : public QObject {
         QVERIFY(seen.size() >= 2);
         QCOMPARE(seen.first().message, WM_LBUTTONDOWN);
         QCOMPARE(seen.first().lParam, PackPoint(4, 9));
-        // Mouse moves without a button reach the window, as they do on the original platform.
+        // Mouse moves without a button reach the window too: hover tracking depends on them.
         seen.clear();
         QTest::mouseMove(&widget, QPoint(7, 8));
         QVERIFY(!seen.isEmpty());
