@@ -283,6 +283,7 @@ hard c-means (hcm), as the window does.
   --json                      print one JSON object instead of the summary
   --help                      show this text
 
-Exit status: 0 done; 1 a file could not be read or written; 2 bad command line.
+Exit status: 0 done; 1 a file could not be read or written; 2 bad command line;
+130 or 143 interrupted by SIGINT or SIGTERM (the layers written are removed).
 )";
 }

@@ -8,60 +8,58 @@
 #include "picture_file.h"
 #include "picture_loader.h"
 #include "random_source.h"
+#include "stop_signals.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kExitFileError = 1;
 constexpr int kExitUsage = 2;
 
+// `path` as the user gave it, bytes and all.
+int FileError(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "error: %s: %s\n", path.c_str(), reason.c_str());
+    return kExitFileError;
+}
+
 int FileError(const std::string& message) {
     std::fprintf(stderr, "error: %s\n", message.c_str());
     return kExitFileError;
 }
 
-int FileError(const QString& path, const QString& reason) {
-    return FileError((path + QStringLiteral(": ") + reason).toStdString());
-}
-
-// Refuses before a long run what would only fail at its end.
-std::optional<QString> FolderProblem(const QString& folder) {
-    const QFileInfo info(folder);
-    if (!info.exists()) {
-        return QStringLiteral("no such folder");
-    }
-    if (!info.isDir()) {
-        return QStringLiteral("not a folder");
-    }
-    return std::nullopt;
-}
-
-// One line on a terminal's standard error, rewritten in place as the run goes on and wiped at
-// its end; the stage names are those of the window's progress.
-class TerminalProgress final : public EngineProgress {
+// Asks the run to stop after SIGINT or SIGTERM and, on a terminal, shows one line on standard
+// error, rewritten in place as the run goes on and wiped at its end; the stage names are those
+// of the window's progress. A pipe or a file gets nothing.
+class CliProgress final : public EngineProgress {
   public:
-    ~TerminalProgress() override {
+    explicit CliProgress(bool shown) : m_show(shown) {}
+    ~CliProgress() override { Wipe(); }
+    void Wipe() {
         if (m_shown) {
             std::fputs("\r\033[K", stderr);
             std::fflush(stderr);
+            m_shown = false;
         }
     }
     void Report(EngineStage stage, std::int32_t pass, std::int32_t maxPasses,
                 double fraction) override {
+        if (!m_show) {
+            return;
+        }
         switch (stage) {
         case EngineStage::Reading:
             std::fputs("\r\033[Kreading", stderr);
@@ -80,10 +78,41 @@ class TerminalProgress final : public EngineProgress {
         std::fflush(stderr);
         m_shown = true;
     }
-    bool CancelRequested() const override { return false; }
+    bool CancelRequested() const override { return StopSignal() != 0; }
 
   private:
+    bool m_show;
     bool m_shown = false;
+};
+
+// The run's layer files, remembered so that a cancelled run can take them back.
+class RunLayers final : public LayerFolder {
+  public:
+    explicit RunLayers(const std::string& folder) {
+        if (!folder.empty()) {
+            m_folder.emplace(folder);
+        }
+    }
+    void SaveLayer(const PictureBox& box, const std::string& fileName) override {
+        if (m_folder) {
+            m_folder->SaveLayer(box, fileName);
+            m_written.push_back(fileName);
+        }
+    }
+    bool Holds(const std::string& fileName) const override {
+        return m_folder && m_folder->Holds(fileName);
+    }
+    bool KeepsLayers() const override { return m_folder.has_value(); }
+    void RemoveWritten() {
+        for (const std::string& name : m_written) {
+            m_folder->RemoveLayer(name);
+        }
+        m_written.clear();
+    }
+
+  private:
+    std::optional<FileLayerFolder> m_folder;
+    std::vector<std::string> m_written;
 };
 
 const char* MethodName(CliMethod method) {
@@ -99,27 +128,21 @@ const char* MethodName(CliMethod method) {
 }
 
 int Run(const CliOptions& options) {
-    const QString input = QFile::decodeName(options.input.c_str());
-    const QString output = QFile::decodeName(options.output.c_str());
-    const QString layersFolder = QFile::decodeName(options.layers.c_str());
-    if (!output.isEmpty()) {
-        const QString parent = QFileInfo(output).absolutePath();
-        if (const auto problem = FolderProblem(parent)) {
-            return FileError(output, QStringLiteral("%1: %2").arg(parent, *problem));
-        }
-        if (QFileInfo(output).isDir()) {
-            return FileError(output, QStringLiteral("is a folder"));
+    // Whatever cannot be written is found now, before a long run that would only fail at its end.
+    if (!options.output.empty()) {
+        if (const auto problem = WriteTargetProblem(options.output)) {
+            return FileError(options.output, *problem);
         }
     }
-    if (!layersFolder.isEmpty()) {
-        if (const auto problem = FolderProblem(layersFolder)) {
-            return FileError(layersFolder, *problem);
+    if (!options.layers.empty()) {
+        if (const auto problem = FolderProblem(options.layers)) {
+            return FileError(options.layers, *problem);
         }
     }
 
-    PictureLoadResult loaded = LoadPictureFile(input);
+    PictureLoadResult loaded = LoadPictureFileAt(options.input);
     if (!loaded.picture) {
-        return FileError(input, loaded.error);
+        return FileError(options.input, loaded.error.toStdString());
     }
     const QtPicture& picture = *loaded.picture;
 
@@ -129,52 +152,55 @@ int Run(const CliOptions& options) {
     report.samples = static_cast<std::int64_t>(report.width) * report.height;
     PixelBuffer result;
 
-    const auto start = std::chrono::steady_clock::now();
-    if (options.method == CliMethod::None) {
-        result = picture.ReadPixels(); // exactly what the engine reads
-    } else {
-        MemoryPictureBox display;
-        MemoryPictureBox workBox;
-        RandomSource random = options.seed ? RandomSource(*options.seed) : RandomSource();
-        std::unique_ptr<LayerFolder> layers;
-        if (layersFolder.isEmpty()) {
-            layers = std::make_unique<DiscardLayers>();
+    // From here a signal is a cancel: the run stops at its next check and takes its layers back.
+    DeferStopSignals();
+    CliProgress progress(isatty(STDERR_FILENO) == 1);
+    RunLayers layers(options.layers);
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        if (options.method == CliMethod::None) {
+            result = picture.ReadPixels(); // exactly what the engine reads
         } else {
-            layers = std::make_unique<FileLayerFolder>(layersFolder);
+            MemoryPictureBox display;
+            MemoryPictureBox workBox;
+            RandomSource random = options.seed ? RandomSource(*options.seed) : RandomSource();
+            EngineContext context{random, workBox, layers, options.threads, &progress};
+            const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
+            if (options.method == CliMethod::Hcm) {
+                const HcmResult run = RunHcm(picture, options.clusters, display, options.iterations,
+                                             options.minDistance, false, context, centres);
+                report.centres = run.centres;
+                report.passes = run.passes;
+            } else {
+                const FcmResult run =
+                    RunFcm(picture, options.clusters, display, options.exponent, options.iterations,
+                           options.minDistance, options.distinctColours, options.distance,
+                           options.defuzzification, options.init, context, centres);
+                report.centres = run.centres;
+                report.passes = run.passes;
+                report.validity = run.validity;
+            }
+            result = display.Image();
         }
-        // Only a person watching a terminal wants the line; a pipe or a file gets nothing.
-        std::optional<TerminalProgress> progress;
-        if (isatty(STDERR_FILENO) == 1) {
-            progress.emplace();
+        report.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+        if (options.method == CliMethod::Fcm && options.distinctColours) {
+            report.samples = CountDistinctColours(picture.ReadPixels());
         }
-        EngineContext context{random, workBox, *layers, options.threads,
-                              progress ? &*progress : nullptr};
-        const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
-        if (options.method == CliMethod::Hcm) {
-            const HcmResult run = RunHcm(picture, options.clusters, display, options.iterations,
-                                         options.minDistance, false, context, centres);
-            report.centres = run.centres;
-            report.passes = run.passes;
-        } else {
-            const FcmResult run =
-                RunFcm(picture, options.clusters, display, options.exponent, options.iterations,
-                       options.minDistance, options.distinctColours, options.distance,
-                       options.defuzzification, options.init, context, centres);
-            report.centres = run.centres;
-            report.passes = run.passes;
-            report.validity = run.validity;
+        progress.Wipe();
+        if (StopSignal() != 0) {
+            throw RunCancelled();
         }
-        result = display.Image();
-    }
-    report.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
-    if (options.method == CliMethod::Fcm && options.distinctColours) {
-        report.samples = CountDistinctColours(picture.ReadPixels());
-    }
-
-    if (!output.isEmpty()) {
-        SavePictureFile(result, output);
+        if (!options.output.empty()) {
+            // The last check: once the result is in place the run is done.
+            SavePictureFile(result, options.output, [] { return StopSignal() != 0; });
+        }
+    } catch (const RunCancelled&) {
+        layers.RemoveWritten();
+        progress.Wipe();
+        std::fputs(kInterruptedLine, stderr);
+        return 128 + StopSignal();
     }
     const std::string text =
         options.json ? CliJson(report) : CliSummary(report, MethodName(options.method));
@@ -185,6 +211,9 @@ int Run(const CliOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    InstallStopSignals();
+    // A file-size limit (ulimit -f) is then a write error with its own message, not a kill.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CliParse parse = ParseCliArguments(arguments);
     if (parse.outcome == CliParse::Outcome::Help) {
@@ -206,8 +235,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "clustrova-cli: %s (see --help)\n", error.what());
         return kExitUsage;
     } catch (const std::bad_alloc&) {
-        return FileError(QFile::decodeName(parse.options.input.c_str()),
-                         QStringLiteral("not enough memory for this run"));
+        return FileError(parse.options.input, "not enough memory for this run");
     } catch (const std::exception& error) {
         return FileError(std::string(error.what()));
     }

@@ -29,9 +29,12 @@ class PictureBox {
 class LayerFolder {
   public:
     virtual ~LayerFolder() = default;
-    // Saves the box's persistent image as a BMP file named `fileName` (such as "4711.BMP"),
-    // replacing a file of that name. Throws std::runtime_error naming the file on failure.
+    // Saves the box's persistent image as a BMP file named `fileName` (such as "4711.BMP").
+    // Never replaces an entry of that name. Throws std::runtime_error naming the file on failure.
     virtual void SaveLayer(const PictureBox& box, const std::string& fileName) = 0;
+    // True when the folder already holds an entry of that name (an earlier run's layer, a file
+    // of the user's): the engine then draws another name.
+    virtual bool Holds(const std::string&) const { return false; }
     // False when every layer would be thrown away: the engine then skips building their pixels
     // (it still sizes the work box and draws the names).
     virtual bool KeepsLayers() const { return true; }

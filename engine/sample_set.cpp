@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -72,14 +73,32 @@ std::string LayerFileName(float draw) {
     return std::to_string(number) + ".BMP";
 }
 
+namespace {
+
+// The next name drawn that is neither in `given` nor held by the folder; added to `given`.
+std::string FreeLayerName(EngineContext& context, std::unordered_set<std::string>& given) {
+    for (int draw = 0; draw < kMaxLayerNameDraws; ++draw) {
+        std::string name = LayerFileName(context.random.Draw());
+        if (given.count(name) == 0 && !context.layers.Holds(name)) {
+            given.insert(name);
+            return name;
+        }
+    }
+    throw std::runtime_error("no free layer file name in " + std::to_string(kMaxLayerNameDraws) +
+                             " draws");
+}
+
+} // namespace
+
 void SaveClusterLayers(const PixelBuffer& working, const Picture& source,
                        const ClusterCentres& centres, EngineContext& context) {
     context.workBox.SetSize(static_cast<float>(working.width), static_cast<float>(working.height));
+    std::unordered_set<std::string> given;
     if (!context.layers.KeepsLayers()) {
         // Nobody looks at the layers, but the names are still drawn so that the random source
         // leaves the call in the same state either way.
         for (std::size_t j = 0; j < centres.size(); ++j) {
-            (void)context.random.Draw();
+            (void)FreeLayerName(context, given);
         }
         return;
     }
@@ -114,6 +133,6 @@ void SaveClusterLayers(const PixelBuffer& working, const Picture& source,
             }
         });
         ShowPixelBuffer(layer, context.workBox);
-        context.layers.SaveLayer(context.workBox, LayerFileName(context.random.Draw()));
+        context.layers.SaveLayer(context.workBox, FreeLayerName(context, given));
     }
 }

@@ -32,9 +32,15 @@ void ShowPixelBuffer(const PixelBuffer& pixels, PictureBox& box);
 
 // Writes one layer per cluster, in cluster order: the source's pixels where the working pixel
 // equals the centre exactly, white elsewhere; fourth bytes 0. Each layer passes through the work
-// box and is saved under a name drawn from the random source ("<0..9999999>.BMP").
+// box and is saved under a name drawn from the random source ("<0..9999999>.BMP"); a name this
+// call already gave, or one the folder holds, is drawn again, so no layer replaces a file.
+// Throws std::runtime_error when kMaxLayerNameDraws draws in a row find no free name.
 void SaveClusterLayers(const PixelBuffer& working, const Picture& source,
                        const ClusterCentres& centres, EngineContext& context);
 
 // "<integer part of draw x 10000000>.BMP"
 std::string LayerFileName(float draw);
+
+// Draws in a row that may find only taken names before a layer gives up: a folder that full
+// holds millions of files.
+inline constexpr int kMaxLayerNameDraws = 100000;

@@ -13,7 +13,6 @@
 #include "tick_clock.h"
 #include "user_dialogs.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QThread>
 
@@ -75,6 +74,7 @@ struct FrmFcmController::RunJob final : EngineProgress, LayerFolder {
         target.SaveLayer(box, fileName);
         written.push_back(fileName);
     }
+    bool Holds(const std::string& fileName) const override { return target.Holds(fileName); }
     bool KeepsLayers() const override { return target.KeepsLayers(); }
 
     void Work(RandomSource& random) {
@@ -128,7 +128,7 @@ namespace {
 
 void RemoveLayers(const FileLayerFolder& folder, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        QFile::remove(folder.Folder() + QLatin1Char('/') + QString::fromStdString(name));
+        folder.RemoveLayer(name);
     }
 }
 

@@ -3,17 +3,13 @@
 #include "qt_picture.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 
 namespace {
-
-std::runtime_error FileError(const QString& path, const QString& reason) {
-    return std::runtime_error((path + QStringLiteral(": ") + reason).toStdString());
-}
 
 void Put16(QByteArray& out, std::size_t pos, std::uint32_t value) {
     out[static_cast<qsizetype>(pos)] = static_cast<char>(value & 0xFF);
@@ -65,50 +61,57 @@ QByteArray EncodeBmp(const PixelBuffer& pixels) {
     return out;
 }
 
-void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false); // never write in place, not even where renaming fails
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileError(path, file.errorString());
+namespace {
+
+bool EndsWithPng(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
     }
-    // A small file stays in the write buffer until it is flushed, and commit() ignores a flush
-    // that fails (a full disk): it would put the truncated file in place and report success.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileError(path, reason);
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    if (!file.commit()) { // removes the temporary file when it fails
-        throw FileError(path, file.errorString());
-    }
+    return end == ".png";
 }
 
-void SaveBmpFile(const PixelBuffer& pixels, const QString& path) {
+} // namespace
+
+void SaveBmpFile(const PixelBuffer& pixels, const std::string& path, ExistingEntry existing,
+                 const StopRequested& stop) {
     QByteArray bytes;
     try {
         bytes = EncodeBmp(pixels);
     } catch (const std::runtime_error& error) {
-        throw FileError(path, QString::fromUtf8(error.what()));
+        throw std::runtime_error(path + ": " + error.what());
     }
-    WriteFileAtomically(path, bytes);
+    WriteFileAtomically(path, bytes, existing, stop);
 }
 
-void SavePictureFile(const PixelBuffer& pixels, const QString& path) {
-    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
-        SaveBmpFile(pixels, path);
+void SaveBmpFile(const PixelBuffer& pixels, const QString& path) {
+    SaveBmpFile(pixels, NativePath(path));
+}
+
+void SavePictureFile(const PixelBuffer& pixels, const std::string& path,
+                     const StopRequested& stop) {
+    if (!EndsWithPng(path)) {
+        SaveBmpFile(pixels, path, ExistingEntry::Replace, stop);
         return;
     }
     const QImage image = ImageFromPixels(pixels);
     if (image.isNull()) {
-        throw FileError(path, QStringLiteral("no picture to save"));
+        throw std::runtime_error(path + ": no picture to save");
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
-        throw FileError(path, QStringLiteral("cannot encode the picture as PNG"));
+        throw std::runtime_error(path + ": cannot encode the picture as PNG");
     }
-    WriteFileAtomically(path, bytes);
+    WriteFileAtomically(path, bytes, ExistingEntry::Replace, stop);
+}
+
+void SavePictureFile(const PixelBuffer& pixels, const QString& path) {
+    SavePictureFile(pixels, NativePath(path));
 }
 
 void SavePictureBox(const PictureBox& box, const QString& path) {

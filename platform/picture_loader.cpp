@@ -2,11 +2,16 @@
 
 #include "bmp_decoder.h"
 #include "gif_decoder.h"
+#include "native_file.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,17 +29,43 @@ QString TooLarge(qint64 width, qint64 height) {
         .arg(kMaxPictureBytes >> 20);
 }
 
+// Reads the whole open file and decodes it.
+PictureLoadResult LoadOpenFile(QFile& file);
+
 } // namespace
 
 PictureLoadResult LoadPictureFile(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        return Fail(QStringLiteral("is a folder, not a picture file"));
+    if (!path.startsWith(QLatin1Char(':'))) {
+        return LoadPictureFileAt(NativePath(path));
     }
-    QFile file(path);
+    QFile file(path); // a resource compiled into the program
     if (!file.open(QIODevice::ReadOnly)) {
         return Fail(file.errorString());
     }
+    return LoadOpenFile(file);
+}
+
+PictureLoadResult LoadPictureFileAt(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return Fail(QString::fromStdString(SystemReason(errno)));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return Fail(QStringLiteral("is a folder, not a picture file"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Fail(file.errorString());
+    }
+    return LoadOpenFile(file);
+}
+
+namespace {
+
+PictureLoadResult LoadOpenFile(QFile& file) {
     if (file.size() > kMaxPictureFileBytes) {
         return Fail(QStringLiteral("file of %1 bytes exceeds the limit of %2 MiB")
                         .arg(file.size())
@@ -59,6 +90,8 @@ PictureLoadResult LoadPictureFile(const QString& path) {
     }
     return LoadPictureData(data);
 }
+
+} // namespace
 
 PictureLoadResult LoadPictureData(const QByteArray& data) {
     const std::span<const std::uint8_t> bytes(

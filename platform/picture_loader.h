@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 // A loaded picture, or why there is none.
 struct PictureLoadResult {
@@ -19,6 +20,11 @@ struct PictureLoadResult {
 // CheckPictureData), so a file that does not add up is refused without a large allocation.
 // Each call gives a new, independent picture object.
 PictureLoadResult LoadPictureFile(const QString& path);
+
+// The same for a path given as the system's bytes (a command-line argument): a name that is not
+// valid UTF-8 reaches the file unchanged. LoadPictureFile passes every path but a resource's
+// (":/...") on to it.
+PictureLoadResult LoadPictureFileAt(const std::string& path);
 
 // The same for bytes already in memory.
 PictureLoadResult LoadPictureData(const QByteArray& data);

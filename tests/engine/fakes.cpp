@@ -59,6 +59,11 @@ void RecordingLayers::SaveLayer(const PictureBox& box, const std::string& fileNa
     images.push_back(box.ImagePixels());
 }
 
+bool RecordingLayers::Holds(const std::string& fileName) const {
+    return held.count(fileName) != 0 ||
+           std::find(names.begin(), names.end(), fileName) != names.end();
+}
+
 void FailingLayers::SaveLayer(const PictureBox& box, const std::string& fileName) {
     if (static_cast<int>(names.size()) >= m_allowed) {
         throw std::runtime_error(fileName + ": permission denied");

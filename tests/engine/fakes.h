@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,16 @@ void PrintTo(const PixelBuffer& pixels, std::ostream* out);
 Rgb ColourOf(const PixelBuffer& pixels, std::size_t raster);
 Centre CentreOf(Rgb rgb);
 
-// Records every saved layer: its file name and the work box's pixels at that moment.
+// Records every saved layer: its file name and the work box's pixels at that moment. Holds the
+// names saved and those in `held`, as a folder holds its files.
 class RecordingLayers : public LayerFolder {
   public:
     void SaveLayer(const PictureBox& box, const std::string& fileName) override;
+    bool Holds(const std::string& fileName) const override;
 
     std::vector<std::string> names;
     std::vector<PixelBuffer> images;
+    std::set<std::string> held; // entries the folder had before
 };
 
 // Saves `allowed` layers, then fails like a folder that cannot be written.

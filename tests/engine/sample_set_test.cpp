@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -289,6 +292,70 @@ TEST_F(SaveClusterLayersTest, FailingSaveEndsTheCallAfterTheFilesWritten) {
     const ClusterCentres centres{Centre{1, 1, 1}, Centre{2, 2, 2}, Centre{3, 3, 3}};
     EXPECT_THROW(SaveClusterLayers(source, picture, centres, context), std::runtime_error);
     EXPECT_EQ(failing.names.size(), 2u);
+}
+
+TEST_F(SaveClusterLayersTest, NamesTheFolderHoldsAreDrawnAgain) {
+    // The folder holds the first and third names drawn: the first layer takes the second draw,
+    // the second layer the fourth, the third layer the fifth; no other draw is spent.
+    const std::vector<float> draws = Draws(7, 6);
+    test.layers.held = {LayerFileName(draws[0]), LayerFileName(draws[2])};
+    const ClusterCentres centres{Centre{1, 1, 1}, Centre{2, 2, 2}, Centre{3, 3, 3}};
+    SaveClusterLayers(source, picture, centres, test.context);
+    EXPECT_EQ(test.layers.names,
+              (std::vector<std::string>{LayerFileName(draws[1]), LayerFileName(draws[3]),
+                                        LayerFileName(draws[4])}));
+    EXPECT_EQ(test.random.Draw(), draws[5]);
+}
+
+TEST_F(SaveClusterLayersTest, ANameDrawnTwiceInOneCallIsDrawnAgain) {
+    // Seed 2537 draws one name twice among its first 54 draws (the 54th repeats an earlier one):
+    // 60 layers take 60 different names, the draws in order with the repeat left out.
+    constexpr std::size_t kLayers = 60;
+    const std::vector<float> draws = Draws(2537, kLayers + 2);
+    std::vector<std::string> expected;
+    std::size_t repeats = 0;
+    for (std::size_t i = 0; expected.size() < kLayers; ++i) {
+        const std::string name = LayerFileName(draws[i]);
+        if (std::find(expected.begin(), expected.end(), name) != expected.end()) {
+            ++repeats;
+            continue;
+        }
+        expected.push_back(name);
+    }
+    ASSERT_EQ(repeats, 1u); // the seed does what the test needs
+
+    // A folder that does not report what it holds: only the call's own memory prevents the
+    // repeat, whether the layers are kept or not.
+    struct Forgetful final : LayerFolder {
+        void SaveLayer(const PictureBox&, const std::string& fileName) override {
+            names.push_back(fileName);
+        }
+        std::vector<std::string> names;
+    } forgetful;
+    TestContext kept(2537);
+    EngineContext context{kept.random, kept.workBox, forgetful, 1};
+    const ClusterCentres centres(kLayers, Centre{1, 2, 3});
+    SaveClusterLayers(source, picture, centres, context);
+    EXPECT_EQ(forgetful.names, expected);
+    EXPECT_EQ(kept.random.Draw(), draws[kLayers + 1]); // 61 draws spent
+
+    TestContext discarded(2537);
+    DiscardLayers discard;
+    EngineContext discarding{discarded.random, discarded.workBox, discard, 1};
+    SaveClusterLayers(source, picture, centres, discarding);
+    EXPECT_EQ(discarded.random.Draw(), draws[kLayers + 1]); // the same draws
+}
+
+TEST_F(SaveClusterLayersTest, AFolderWithNoFreeNameEndsTheCall) {
+    struct Full final : LayerFolder {
+        void SaveLayer(const PictureBox&, const std::string&) override { ++saved; }
+        bool Holds(const std::string&) const override { return true; }
+        int saved = 0;
+    } full;
+    EngineContext context{test.random, test.workBox, full, 1};
+    EXPECT_THROW(SaveClusterLayers(source, picture, {Centre{1, 1, 1}}, context),
+                 std::runtime_error);
+    EXPECT_EQ(full.saved, 0);
 }
 
 TEST_F(SaveClusterLayersTest, DiscardedLayersStillDrawTheirNames) {

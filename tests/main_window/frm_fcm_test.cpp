@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -228,7 +229,9 @@ class FrmFcmTest : public QObject {
     void saveName();
     void saveReplacesAnExistingFile();
     void saveWithoutPicture();
+    void refusedSaveIsReported_data();
     void refusedSaveIsReported();
+    void layersNeverReplaceAFile();
     void runAfterRunStartsFromSource();
     void distinctColourOption();
     void openCentresAndBecomesSource();
@@ -531,15 +534,65 @@ void FrmFcmTest::saveWithoutPicture() {
     QVERIFY(m_harness->dialogs.saveFilters.isEmpty()); // no dialog shown
 }
 
+void FrmFcmTest::refusedSaveIsReported_data() {
+    QTest::addColumn<QString>("name");   // relative to the test folder
+    QTest::addColumn<QString>("reason"); // empty: any
+    QTest::newRow("missing folder") << "no-such-folder/out.bmp"
+                                    << "";
+    QTest::newRow("FIFO") << "pipe.bmp"
+                          << "is not a regular file";
+}
+
 void FrmFcmTest::refusedSaveIsReported() {
-    const QString path = m_folder->filePath(QStringLiteral("no-such-folder/out.bmp"));
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString path = m_folder->filePath(name);
+    const QByteArray native = QFile::encodeName(path);
+    const bool fifo = QTest::currentDataTag() == QLatin1String("FIFO");
+    if (fifo) {
+        QVERIFY(::mkfifo(native.constData(), 0644) == 0);
+    }
     m_harness->dialogs.saveAnswer = path;
     Click(m_harness->window.CmdSave());
     QCOMPARE(m_harness->dialogs.messages.size(), 1);
     QCOMPARE(m_harness->dialogs.messages[0].kind, UserDialogs::MessageKind::Failure);
     QVERIFY2(m_harness->dialogs.messages[0].text.contains(path),
              qPrintable(m_harness->dialogs.messages[0].text));
-    QVERIFY(!QFile::exists(path));
+    QVERIFY2(m_harness->dialogs.messages[0].text.contains(reason),
+             qPrintable(m_harness->dialogs.messages[0].text));
+    struct stat info {};
+    if (fifo) {
+        QVERIFY(::lstat(native.constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    } else {
+        QVERIFY(!QFile::exists(path));
+    }
+}
+
+void FrmFcmTest::layersNeverReplaceAFile() {
+    RunPreview(*m_harness);
+    const QString folder = m_harness->layers.Folder();
+    const QStringList first = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(first.size(), 2);
+    // One name now holds a file of the user's, the other the earlier run's layer.
+    const QString users = QDir(folder).filePath(first[0]);
+    const QString earlier = QDir(folder).filePath(first[1]);
+    {
+        QFile file(users);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write("the user's own file") > 0);
+    }
+    const PixelBuffer earlierPixels = FilePixels(earlier);
+
+    // A new window with the same seed draws the same names first, and must pass them by.
+    m_harness.reset();
+    m_harness = std::make_unique<Harness>(folder);
+    RunPreview(*m_harness);
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+    QCOMPARE(LayerFileCount(folder), 4);
+    QFile file(users);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("the user's own file"));
+    QCOMPARE(FilePixels(earlier), earlierPixels);
 }
 
 void FrmFcmTest::runAfterRunStartsFromSource() {

@@ -166,7 +166,7 @@ void PictureFileTest::failedSaveLeavesTheFolderAsItWas_data() {
     QTest::addColumn<QString>("reason");
     QTest::newRow("parent is a file") << "file/out.bmp" << false << "Not a directory";
     QTest::newRow("missing folder") << "missing/out.bmp" << false << "No such file or directory";
-    QTest::newRow("target is a folder") << "sub" << false << "Filename refers to a directory";
+    QTest::newRow("target is a folder") << "sub" << false << "is a folder";
     QTest::newRow("nothing to save") << "out.bmp" << true << "no picture to save";
     QTest::newRow("nothing to save over a file") << "file" << true << "no picture to save";
 }
