@@ -210,8 +210,8 @@ void FrmFcmRulesTest::elapsedTicksWrap() {
 
 void FrmFcmRulesTest::fileFilters() {
     QCOMPARE(QtFileFilter(kOpenFilter),
-             QStringLiteral("All Suppported Images (*.bmp *.jpg *.gif);;BMP Images (*.bmp);;"
-                            "JPG Images (*.jpg);;Gif Images (*.gif)"));
+             QStringLiteral("All Supported Images (*.bmp *.jpg *.jpeg *.gif);;BMP Images "
+                            "(*.bmp);;JPG Images (*.jpg *.jpeg);;Gif Images (*.gif)"));
     QCOMPARE(QtFileFilter(kSaveFilter), QStringLiteral("Bmp Files (*.bmp)"));
     QCOMPARE(QtFileFilter(QString()), QString());
 }
