@@ -42,8 +42,8 @@ QString BmpSaveName(const QString& name);
 // display's left (or top) in the frame, `pointer` and `anchor` the pointer's position on the
 // display now and at the press, `frameInner` and `pictureInner` the inner widths (or heights).
 // Returns the new position, or nothing when the display stays: it stays when it fits the frame
-// (`current` > 0) and when the move would pass the far-edge limit (frameInner - pictureInner);
-// a move past the near edge stops at 0.
+// (`current` > 0, or no wider than the frame); a move past the near edge stops at 0 and one past
+// the far-edge limit (frameInner - pictureInner) stops at that limit.
 std::optional<float> DragPosition(float current, float pointer, float anchor, float frameInner,
                                   float pictureInner);
 
