@@ -75,7 +75,7 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     ColourValue FocusBorderColor() const { return m_focusBorderColor; }
     // "BorderColorOver"; shows at the next focus change only.
     void setFocusBorderColor(ColourValue value);
-    // The editor's own state; the box itself stays enabled (and keeps stepping by the wheel).
+    // The editor's own state; the box's surface stays enabled (a disabled editor does not step).
     bool Enabled() const;
     // "Enabled"; then the border in RGB(127,157,185) when true, RGB(191,167,128) when false.
     // Hides QWidget::setEnabled on purpose: only the editor is disabled.
