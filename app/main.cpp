@@ -2,6 +2,7 @@
 #include "frm_fcm.h"
 #include "frm_fcm_controller.h"
 #include "property_store.h"
+#include "qt_translations.h"
 #include "qt_widget_host.h"
 #include "random_source.h"
 #include "tick_clock.h"
@@ -15,6 +16,9 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clustrova"));
+    // Qt's own strings in Chinese beside the window's captions; English when Qt's translations
+    // are not installed.
+    InstallQtTranslations();
     try {
         QString error;
         const std::optional<PropertyStore> form = FrmFcm::StoredForm(&error);

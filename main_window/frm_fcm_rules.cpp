@@ -81,10 +81,17 @@ std::optional<float> DragPosition(float current, float pointer, float anchor, fl
     if (wanted > 0.0f) {
         return 0.0f;
     }
-    if (wanted >= frameInner - pictureInner) {
+    const float farLimit = frameInner - pictureInner;
+    if (wanted >= farLimit) {
         return wanted;
     }
-    return std::nullopt; // past the far edge: stays where it is rather than stopping at the limit
+    // Past the far edge: stops at the limit, so a quick move that jumps past it in one step
+    // still brings the picture's far edge onto the frame's. A picture no wider than the frame
+    // has no such limit at or below 0 and stays.
+    if (farLimit <= 0.0f) {
+        return farLimit;
+    }
+    return std::nullopt;
 }
 
 QString ValidityCaption(double validity, const QLocale& locale) {

@@ -42,8 +42,8 @@ QString BmpSaveName(const QString& name);
 // display's left (or top) in the frame, `pointer` and `anchor` the pointer's position on the
 // display now and at the press, `frameInner` and `pictureInner` the inner widths (or heights).
 // Returns the new position, or nothing when the display stays: it stays when it fits the frame
-// (`current` > 0) and when the move would pass the far-edge limit (frameInner - pictureInner);
-// a move past the near edge stops at 0.
+// (`current` > 0, or no wider than the frame); a move past the near edge stops at 0 and one past
+// the far-edge limit (frameInner - pictureInner) stops at that limit.
 std::optional<float> DragPosition(float current, float pointer, float anchor, float frameInner,
                                   float pictureInner);
 
@@ -64,9 +64,9 @@ constexpr std::uint32_t ElapsedTicks(std::uint32_t start, std::uint32_t end) { r
 QString QtFileFilter(const QString& commonDialogFilter);
 
 // The filters and texts the window shows.
-inline const QString kOpenFilter = QStringLiteral(
-    "All Suppported Images |*.bmp;*.jpg;*.gif;|BMP Images|*.bmp|JPG Images|*.jpg|Gif "
-    "Images|*.gif");
+inline const QString kOpenFilter =
+    QStringLiteral("All Supported Images |*.bmp;*.jpg;*.jpeg;*.gif;|BMP Images|*.bmp|JPG "
+                   "Images|*.jpg;*.jpeg|Gif Images|*.gif");
 inline const QString kSaveFilter = QStringLiteral("Bmp Files|*.bmp");
 inline const QString kNoPictureMessage = QStringLiteral("无图像可转换.");
 inline const QString kMessageCaption = QStringLiteral("Clustrova");

@@ -13,6 +13,7 @@ class QtWidgetHost : public WidgetHost {
     std::optional<QString> clipboardText() const override;
     void setClipboardText(const QString& text) override;
     void clearClipboard() override;
+    std::optional<QString> selectionText() const override;
     void sendTab(QWidget* from) override;
     QPoint cursorPos() const override;
     HostTimer* createTimer(QObject* owner) override;

@@ -19,10 +19,12 @@ class cSubclass;
 // The single-line entry field of the form: an inset editor ("VbTextBox") in a flat one-pixel
 // border that follows the focus, with an input style (TextStyle) that changes the case of
 // typed letters or restricts typing to a decimal or whole number, a Min/Max range enforced on
-// every change of the text, wheel stepping by Step (through a cSubclass watching the box), a
-// paste filtered by the style with the user's clipboard put back afterwards, Enter moving the
-// focus on, and its settings kept in the form's property store. Geometry rules are in twips,
-// 15 to the pixel.
+// every change of the text, wheel stepping of a number box by Step (through a cSubclass watching
+// the box), a paste filtered by the style with the user's clipboard put back afterwards, Enter
+// moving the focus on, and its settings kept in the form's property store. Text reaches the
+// editor only through the key filter (typing with any modifier, input methods) or the paste
+// filter (Ctrl+V, Shift+Insert, the context menu, a middle click, a drop). Geometry rules are
+// in twips, 15 to the pixel.
 class MyTextBox : public QWidget, public PersistentControl, private TextBoxEditor::Owner {
     Q_OBJECT
     Q_PROPERTY(double Min READ Min WRITE setMin)
@@ -73,7 +75,7 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     ColourValue FocusBorderColor() const { return m_focusBorderColor; }
     // "BorderColorOver"; shows at the next focus change only.
     void setFocusBorderColor(ColourValue value);
-    // The editor's own state; the box itself stays enabled (and keeps stepping by the wheel).
+    // The editor's own state; the box's surface stays enabled (a disabled editor does not step).
     bool Enabled() const;
     // "Enabled"; then the border in RGB(127,157,185) when true, RGB(191,167,128) when false.
     // Hides QWidget::setEnabled on purpose: only the editor is disabled.
@@ -139,6 +141,8 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     void editorMouseRelease(QMouseEvent& event) override;
     void editorDoubleClick(QMouseEvent& event) override;
     void editorContextMenu(QContextMenuEvent& event) override;
+    void editorDragMove(QDragMoveEvent& event) override;
+    void editorDrop(QDropEvent& event) override;
     void editorFocusIn(QFocusEvent& event) override;
     void editorFocusOut(QFocusEvent& event) override;
 
@@ -151,6 +155,9 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     void editorTextChanged();
     void replaceText(const QString& text);
     void onMouseWheel(int wParam, int lParam);
+    // Only a number box the user may edit steps: not a locked or disabled one, and not one of
+    // the text styles, whose text a stray wheel turn would replace by a number.
+    bool stepsByWheel() const;
 
     QMenu* standardMenu();
     void PreparePaste();
@@ -158,6 +165,11 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     void hostCopy();
     void hostCut();
     void hostPaste();
+    // What a paste of `source` that does not go through the clipboard (a middle click, a drop)
+    // inserts with nothing selected: the paste filter's text for the style, up to its first
+    // line break and within the length limit. Empty when it inserts nothing.
+    QString pastedText(const QString& source) const;
+    void pasteSelection(); // the platform's middle-click paste
 
     void arrangeEditor();
     void Redraw();

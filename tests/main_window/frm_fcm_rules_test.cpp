@@ -151,8 +151,12 @@ void FrmFcmRulesTest::dragPosition_data() {
         << -100.f << 50.f << 80.f << 556.f << 800.f << std::optional<float>(-130.f);
     QTest::newRow("exactly at the far limit")
         << -200.f << 36.f << 80.f << 556.f << 800.f << std::optional<float>(-244.f);
-    QTest::newRow("past the far limit stays put")
-        << -200.f << 35.f << 80.f << 556.f << 800.f << std::optional<float>();
+    QTest::newRow("past the far limit stops at it")
+        << -200.f << 35.f << 80.f << 556.f << 800.f << std::optional<float>(-244.f);
+    QTest::newRow("one jump far past the far limit stops at it")
+        << -10.f << -5000.f << 80.f << 556.f << 800.f << std::optional<float>(-244.f);
+    QTest::newRow("at the far limit pulled further stays there")
+        << -244.f << 10.f << 80.f << 556.f << 800.f << std::optional<float>(-244.f);
     QTest::newRow("past the near edge stops at 0")
         << -10.f << 100.f << 50.f << 556.f << 800.f << std::optional<float>(0.f);
     QTest::newRow("at 0 pulled further stays at 0")
@@ -161,8 +165,10 @@ void FrmFcmRulesTest::dragPosition_data() {
         << -10.25f << 3.5f << 1.f << 556.f << 800.f << std::optional<float>(-7.75f);
     QTest::newRow("fits the frame: never moves")
         << 150.f << 10.f << 90.f << 556.f << 256.f << std::optional<float>();
-    QTest::newRow("as wide as the frame, moved left")
-        << 0.f << 10.f << 20.f << 556.f << 556.f << std::optional<float>();
+    QTest::newRow("as wide as the frame, moved left: stays at 0")
+        << 0.f << 10.f << 20.f << 556.f << 556.f << std::optional<float>(0.f);
+    QTest::newRow("narrower than the frame at 0, moved left")
+        << 0.f << 10.f << 20.f << 556.f << 300.f << std::optional<float>();
 }
 
 void FrmFcmRulesTest::dragPosition() {
@@ -210,8 +216,8 @@ void FrmFcmRulesTest::elapsedTicksWrap() {
 
 void FrmFcmRulesTest::fileFilters() {
     QCOMPARE(QtFileFilter(kOpenFilter),
-             QStringLiteral("All Suppported Images (*.bmp *.jpg *.gif);;BMP Images (*.bmp);;"
-                            "JPG Images (*.jpg);;Gif Images (*.gif)"));
+             QStringLiteral("All Supported Images (*.bmp *.jpg *.jpeg *.gif);;BMP Images "
+                            "(*.bmp);;JPG Images (*.jpg *.jpeg);;Gif Images (*.gif)"));
     QCOMPARE(QtFileFilter(kSaveFilter), QStringLiteral("Bmp Files (*.bmp)"));
     QCOMPARE(QtFileFilter(QString()), QString());
 }

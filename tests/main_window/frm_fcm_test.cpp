@@ -241,6 +241,8 @@ class FrmFcmTest : public QObject {
     void dragLimits();
     void dragPastTheFarEdgeLeavesThePicture();
     void twoButtonDragDoesNothing();
+    void fastDragStopsAtTheLimits_data();
+    void fastDragStopsAtTheLimits();
     void refusedParameter_data();
     void refusedParameter();
     void degenerateExponentsRun_data();
@@ -725,6 +727,40 @@ void FrmFcmTest::twoButtonDragDoesNothing() {
     const QPointF centred = w.PicPosition();
     Drag(w, centred + QPointF(50, 50), QPointF(-30, -20), Qt::LeftButton | Qt::RightButton);
     QCOMPARE(w.PicPosition(), centred);
+}
+
+void FrmFcmTest::fastDragStopsAtTheLimits_data() {
+    QTest::addColumn<QPointF>("by");
+    QTest::addColumn<bool>("farEdge"); // true: towards the far limits; false: towards 0, 0
+    QTest::newRow("far past the right and bottom limits") << QPointF(-5000, -5000) << true;
+    QTest::newRow("just past the right and bottom limits") << QPointF(-300, -150) << true;
+    QTest::newRow("far past the left and top edges") << QPointF(5000, 5000) << false;
+}
+
+void FrmFcmTest::fastDragStopsAtTheLimits() {
+    QFETCH(QPointF, by);
+    QFETCH(bool, farEdge);
+    FrmFcm& w = m_harness->window;
+    openGradient(800, 600);
+    const QSizeF frame = w.ContainerInnerSize();
+    const QPointF limit = farEdge ? QPointF(frame.width() - 800, frame.height() - 600) : QPointF();
+    // Where the jump alone would take the picture: beyond the limit on both axes.
+    const QPointF unclamped = w.PicPosition() + by;
+    if (farEdge) {
+        QVERIFY(unclamped.x() < limit.x() && unclamped.y() < limit.y());
+    } else {
+        QVERIFY(unclamped.x() > 0 && unclamped.y() > 0);
+    }
+    // One move from the press to far past the limit, as a quick hand gives it.
+    QtPictureBox& pic = w.Pic();
+    const QPointF grip = w.PicPosition() + QPointF(400, 300);
+    SendMouse(&pic, QEvent::MouseButtonPress, grip - w.PicPosition(), Qt::LeftButton,
+              Qt::LeftButton);
+    SendMouse(&pic, QEvent::MouseMove, grip + by - w.PicPosition(), Qt::NoButton, Qt::LeftButton);
+    SendMouse(&pic, QEvent::MouseButtonRelease, grip + by - w.PicPosition(), Qt::LeftButton,
+              Qt::NoButton);
+    QCOMPARE(w.PicPosition(), limit);
+    QCOMPARE(w.Pic().pos(), limit.toPoint());
 }
 
 void FrmFcmTest::refusedParameter_data() {
