@@ -146,8 +146,9 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     void editorFocusIn(QFocusEvent& event) override;
     void editorFocusOut(QFocusEvent& event) override;
 
-    // Runs steps 1 to 6 of the key filter for each code; returns the codes the editor gets, or
-    // nullopt when the box was destroyed by a handler.
+    // Raises KeyPress for each code (a handler may change or cancel it) and then applies the
+    // style and length rules (FilterKey); returns the codes the editor gets, or nullopt when
+    // the box was destroyed by a handler.
     std::optional<QList<int>> filterCodes(const QList<int>& codes);
     // What the editor does with a code it receives from the filter; `original` is the key's
     // own event when the code is the one the key typed.

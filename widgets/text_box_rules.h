@@ -59,8 +59,8 @@ QString NumberText(double value);
 // (a dangling exponent such as "1e" is not).
 bool ReadsAsNumber(const QString& text);
 
-// Steps 2 to 6 of the key filter for one character `code` as the container left it, given the
-// editor's text and length limit (0 or less = none).
+// The key filter's style and length rules for one character `code` as the KeyPress handlers left
+// it, given the editor's text and length limit (0 or less = none).
 struct KeyDecision {
     int code = 0;              // what the editor gets; 0 = nothing
     int beeps = 0;             // system beeps to sound, 0 to 2
