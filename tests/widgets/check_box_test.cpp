@@ -3,16 +3,19 @@
 #include "mark_parts.h"
 #include "mark_rules.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -97,6 +100,44 @@ struct Bench {
     void pointerAway() { host.setCursorOver(box, QPoint(box->width() + 1, 0)); }
 };
 
+// The bench's form shown and active, with a line edit after the box in the tab order, and input
+// given to the form's window as the platform gives it: a press first gives the focus, the
+// pressed widget keeps the pointer until the release, keys go to the focus widget and Tab moves
+// it. The host's cursor follows the pointer.
+struct Live {
+    Bench& bench;
+    QLineEdit* other = nullptr;
+
+    explicit Live(Bench& shown) : bench(shown) {
+        other = new QLineEdit(&bench.form);
+        other->setGeometry(10, 100, 80, 20);
+        bench.form.show();
+        QApplication::setActiveWindow(&bench.form);
+    }
+    bool active() const { return QTest::qWaitForWindowActive(&bench.form); }
+    QWindow* window() const { return bench.form.windowHandle(); }
+    QPoint onForm(QWidget* part, QPoint at) const { return part->mapTo(&bench.form, at); }
+
+    void move(QWidget* part, QPoint at) {
+        bench.host.setCursorOver(part, at);
+        QTest::mouseMove(window(), onForm(part, at));
+    }
+    void press(QWidget* part, QPoint at) {
+        bench.host.setCursorOver(part, at);
+        QTest::mousePress(window(), Qt::LeftButton, {}, onForm(part, at));
+    }
+    void release(QWidget* part, QPoint at) {
+        bench.host.setCursorOver(part, at);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, onForm(part, at));
+    }
+    void key(Qt::Key key) { QTest::keyClick(window(), key); }
+    // Tab from the line edit: the focus comes to the box from the keyboard.
+    void tabIntoBox() {
+        other->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+    }
+};
+
 QImage StripFrame(int index) {
     static const QImage strip =
         QImage(QString::fromLatin1(CheckBox::kStripPath)).convertToFormat(QImage::Format_ARGB32);
@@ -155,6 +196,10 @@ class CheckBoxTest : public QObject {
     void layoutInPixels();
     void spaceKey();
     void focusLook();
+    void dragOutOfFocusedBoxEndsOnNextPoll_data();
+    void dragOutOfFocusedBoxEndsOnNextPoll();
+    void focusChangesRaiseNoPointerEvents();
+    void spaceOnFocusedBoxRaisesNoPointerMove();
     void newlyPlacedDefaults();
     void loadReadsInOrder();
     void saveThenLoad_data();
@@ -478,16 +523,122 @@ void CheckBoxTest::focusLook() {
     QCOMPARE(bench.box->focusPolicy(), Qt::StrongFocus);
     QCOMPARE(bench.mark()->focusPolicy(), Qt::NoFocus);
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(bench.box, &in);
     QVERIFY(ShowsFrame(bench, 1));
     QVERIFY(!bench.timer->isEnabled()); // stays whatever the pointer does
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(bench.box, &out);
+    QVERIFY(ShowsFrame(bench, 0));
+    QVERIFY(!bench.timer->isEnabled());
+    QVERIFY(bench.log.isEmpty());
+
+    // The pointer coming over a box that shows the focus look is an entry all the same.
+    QCoreApplication::sendEvent(bench.box, &in);
+    bench.move(bench.box, {4, 4});
+    QVERIFY(ShowsFrame(bench, 1));
     QVERIFY(bench.timer->isEnabled());
+    bench.move(bench.box, {5, 4});
     bench.pointerAway();
     QVERIFY(bench.timer->fire());
     QVERIFY(ShowsFrame(bench, 0));
-    QCOMPARE(bench.log, (QStringList{"MouseMove(0,0,0,0)", "MouseMove(0,0,0,0)", "MouseOut"}));
+    QCOMPARE(bench.log, (QStringList{"MouseMove(0,0,60,60)", "MouseOut"}));
+
+    // Disabled, the focus shows nothing.
+    bench.box->setEnabled(false);
+    QCoreApplication::sendEvent(bench.box, &in);
+    QVERIFY(ShowsFrame(bench, 3));
+    QCOMPARE(bench.log.size(), 2);
+}
+
+void CheckBoxTest::dragOutOfFocusedBoxEndsOnNextPoll_data() {
+    QTest::addColumn<bool>("tabbedInFirst");
+    QTest::newRow("the press gives the focus") << false;
+    QTest::newRow("the focus came by Tab") << true;
+}
+
+// Whichever way the box got the focus, the pressed frame dragged out and released goes on the
+// next poll, with MouseOut.
+void CheckBoxTest::dragOutOfFocusedBoxEndsOnNextPoll() {
+    QFETCH(bool, tabbedInFirst);
+    Bench bench;
+    Live live(bench);
+    QVERIFY(live.active());
+    bench.pointerAway();
+    if (tabbedInFirst) {
+        live.tabIntoBox();
+        QVERIFY(bench.box->hasFocus());
+    }
+    live.move(bench.box, {4, 4});
+    live.press(bench.box, {4, 4});
+    QVERIFY(bench.box->hasFocus());
+    QVERIFY(ShowsFrame(bench, 2));
+    live.move(bench.box, {250, 4}); // dragged out with the button held
+    QVERIFY(bench.timer->fire());
+    QVERIFY(ShowsFrame(bench, 2));
+    live.release(bench.box, {250, 4});
+    QCOMPARE(bench.box->Value(), 0); // released outside: no click
+    QVERIFY(ShowsFrame(bench, 2));
+    QVERIFY(bench.timer->fire());
+    QVERIFY(ShowsFrame(bench, 0));
+    QVERIFY(!bench.timer->isEnabled());
+    QCOMPARE(bench.log, (QStringList{"MouseMove(0,0,60,60)", "MouseDown(1,0,60,60)",
+                                     "MouseUp(1,0,3750,60)", "MouseOut"}));
+    QVERIFY(bench.box->hasFocus());
+}
+
+// Gaining and losing the focus shows and drops the focus look, and nothing else: the poll is
+// not touched and no pointer event is raised.
+void CheckBoxTest::focusChangesRaiseNoPointerEvents() {
+    Bench bench;
+    bench.box->setValue(1);
+    Live live(bench);
+    QVERIFY(live.active());
+    bench.pointerAway();
+    live.tabIntoBox();
+    QVERIFY(bench.box->hasFocus());
+    QVERIFY(ShowsFrame(bench, 5)); // the hover picture of a checked box marks the focus
+    QVERIFY(!bench.timer->isEnabled());
+    live.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), live.other);
+    QVERIFY(ShowsFrame(bench, 4));
+    QVERIFY(!bench.timer->isEnabled());
+    QVERIFY2(bench.log.isEmpty(), qPrintable(bench.log.join(' ')));
+
+    // Focus lost while the pointer rests on the box: the hover look and the poll stay, and
+    // the poll alone says when the pointer leaves.
+    live.move(bench.box, {4, 4});
+    live.press(bench.box, {4, 4});
+    live.release(bench.box, {4, 4});
+    live.move(bench.box, {5, 4});
+    QVERIFY(ShowsFrame(bench, 1)); // clicked to unchecked, then hovered
+    QVERIFY(bench.box->hasFocus());
+    bench.log.clear();
+    live.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), live.other);
+    QVERIFY(ShowsFrame(bench, 1));
+    QVERIFY(bench.timer->isEnabled());
+    QVERIFY(bench.log.isEmpty());
+    bench.pointerAway();
+    QVERIFY(bench.timer->fire());
+    QVERIFY(ShowsFrame(bench, 0));
+    QCOMPARE(bench.log, QStringList{"MouseOut"});
+}
+
+void CheckBoxTest::spaceOnFocusedBoxRaisesNoPointerMove() {
+    Bench bench;
+    Live live(bench);
+    QVERIFY(live.active());
+    bench.pointerAway();
+    live.tabIntoBox();
+    live.key(Qt::Key_Space);
+    QCOMPARE(bench.log, (QStringList{"KeyDown(32,0)", "KeyPress(32)", "MouseDown(1,0,0,0)",
+                                     "KeyUp(32,0)", "Click"}));
+    QCOMPARE(bench.box->Value(), 1);
+    QVERIFY(ShowsFrame(bench, 5)); // the focus look of the new state
+    QVERIFY(!bench.timer->isEnabled());
+    live.key(Qt::Key_Tab);
+    QVERIFY(ShowsFrame(bench, 4));
+    QCOMPARE(bench.log.size(), 5);
 }
 
 void CheckBoxTest::newlyPlacedDefaults() {
