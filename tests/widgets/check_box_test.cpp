@@ -1,5 +1,6 @@
 #include "check_box.h"
 #include "fake_widget_host.h"
+#include "live_input.h"
 #include "mark_parts.h"
 #include "mark_rules.h"
 
@@ -15,7 +16,6 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
-#include <QWindow>
 
 namespace {
 
@@ -100,41 +100,21 @@ struct Bench {
     void pointerAway() { host.setCursorOver(box, QPoint(box->width() + 1, 0)); }
 };
 
-// The bench's form shown and active, with a line edit after the box in the tab order, and input
-// given to the form's window as the platform gives it: a press first gives the focus, the
-// pressed widget keeps the pointer until the release, keys go to the focus widget and Tab moves
-// it. The host's cursor follows the pointer.
+// The bench's form shown, with a line edit after the box in the tab order, and input given
+// through the form's window.
 struct Live {
     Bench& bench;
     QLineEdit* other = nullptr;
+    LiveInput input;
 
-    explicit Live(Bench& shown) : bench(shown) {
+    explicit Live(Bench& shown) : bench(shown), input(shown.host, shown.form) {
         other = new QLineEdit(&bench.form);
         other->setGeometry(10, 100, 80, 20);
-        bench.form.show();
-        QApplication::setActiveWindow(&bench.form);
     }
-    bool active() const { return QTest::qWaitForWindowActive(&bench.form); }
-    QWindow* window() const { return bench.form.windowHandle(); }
-    QPoint onForm(QWidget* part, QPoint at) const { return part->mapTo(&bench.form, at); }
-
-    void move(QWidget* part, QPoint at) {
-        bench.host.setCursorOver(part, at);
-        QTest::mouseMove(window(), onForm(part, at));
-    }
-    void press(QWidget* part, QPoint at) {
-        bench.host.setCursorOver(part, at);
-        QTest::mousePress(window(), Qt::LeftButton, {}, onForm(part, at));
-    }
-    void release(QWidget* part, QPoint at) {
-        bench.host.setCursorOver(part, at);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, onForm(part, at));
-    }
-    void key(Qt::Key key) { QTest::keyClick(window(), key); }
     // Tab from the line edit: the focus comes to the box from the keyboard.
     void tabIntoBox() {
         other->setFocus(Qt::TabFocusReason);
-        key(Qt::Key_Tab);
+        input.key(Qt::Key_Tab);
     }
 };
 
@@ -562,20 +542,20 @@ void CheckBoxTest::dragOutOfFocusedBoxEndsOnNextPoll() {
     QFETCH(bool, tabbedInFirst);
     Bench bench;
     Live live(bench);
-    QVERIFY(live.active());
+    QVERIFY(live.input.activate());
     bench.pointerAway();
     if (tabbedInFirst) {
         live.tabIntoBox();
         QVERIFY(bench.box->hasFocus());
     }
-    live.move(bench.box, {4, 4});
-    live.press(bench.box, {4, 4});
+    live.input.move(bench.box, {4, 4});
+    live.input.press(bench.box, {4, 4});
     QVERIFY(bench.box->hasFocus());
     QVERIFY(ShowsFrame(bench, 2));
-    live.move(bench.box, {250, 4}); // dragged out with the button held
+    live.input.move(bench.box, {250, 4}); // dragged out with the button held
     QVERIFY(bench.timer->fire());
     QVERIFY(ShowsFrame(bench, 2));
-    live.release(bench.box, {250, 4});
+    live.input.release(bench.box, {250, 4});
     QCOMPARE(bench.box->Value(), 0); // released outside: no click
     QVERIFY(ShowsFrame(bench, 2));
     QVERIFY(bench.timer->fire());
@@ -592,13 +572,13 @@ void CheckBoxTest::focusChangesRaiseNoPointerEvents() {
     Bench bench;
     bench.box->setValue(1);
     Live live(bench);
-    QVERIFY(live.active());
+    QVERIFY(live.input.activate());
     bench.pointerAway();
     live.tabIntoBox();
     QVERIFY(bench.box->hasFocus());
     QVERIFY(ShowsFrame(bench, 5)); // the hover picture of a checked box marks the focus
     QVERIFY(!bench.timer->isEnabled());
-    live.key(Qt::Key_Tab);
+    live.input.key(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), live.other);
     QVERIFY(ShowsFrame(bench, 4));
     QVERIFY(!bench.timer->isEnabled());
@@ -606,14 +586,14 @@ void CheckBoxTest::focusChangesRaiseNoPointerEvents() {
 
     // Focus lost while the pointer rests on the box: the hover look and the poll stay, and
     // the poll alone says when the pointer leaves.
-    live.move(bench.box, {4, 4});
-    live.press(bench.box, {4, 4});
-    live.release(bench.box, {4, 4});
-    live.move(bench.box, {5, 4});
+    live.input.move(bench.box, {4, 4});
+    live.input.press(bench.box, {4, 4});
+    live.input.release(bench.box, {4, 4});
+    live.input.move(bench.box, {5, 4});
     QVERIFY(ShowsFrame(bench, 1)); // clicked to unchecked, then hovered
     QVERIFY(bench.box->hasFocus());
     bench.log.clear();
-    live.key(Qt::Key_Tab);
+    live.input.key(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), live.other);
     QVERIFY(ShowsFrame(bench, 1));
     QVERIFY(bench.timer->isEnabled());
@@ -627,16 +607,16 @@ void CheckBoxTest::focusChangesRaiseNoPointerEvents() {
 void CheckBoxTest::spaceOnFocusedBoxRaisesNoPointerMove() {
     Bench bench;
     Live live(bench);
-    QVERIFY(live.active());
+    QVERIFY(live.input.activate());
     bench.pointerAway();
     live.tabIntoBox();
-    live.key(Qt::Key_Space);
+    live.input.key(Qt::Key_Space);
     QCOMPARE(bench.log, (QStringList{"KeyDown(32,0)", "KeyPress(32)", "MouseDown(1,0,0,0)",
                                      "KeyUp(32,0)", "Click"}));
     QCOMPARE(bench.box->Value(), 1);
     QVERIFY(ShowsFrame(bench, 5)); // the focus look of the new state
     QVERIFY(!bench.timer->isEnabled());
-    live.key(Qt::Key_Tab);
+    live.input.key(Qt::Key_Tab);
     QVERIFY(ShowsFrame(bench, 4));
     QCOMPARE(bench.log.size(), 5);
 }
