@@ -75,8 +75,10 @@ bool RadioButton::Enabled() const {
 }
 
 void RadioButton::setEnabled(bool enabled) {
-    QWidget::setEnabled(enabled);
+    // The cache first: disabling moves the focus away from the mark, and the focus handling
+    // must already see the widget disabled.
     m_enabledCache = enabled;
+    QWidget::setEnabled(enabled);
     ApplyEnabledLook();
     m_host.propertyChanged(this, kKeyEnabled);
 }

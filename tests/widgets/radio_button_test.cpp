@@ -1,4 +1,5 @@
 #include "fake_widget_host.h"
+#include "live_input.h"
 #include "mark_parts.h"
 #include "radio_button.h"
 
@@ -204,6 +205,7 @@ class RadioButtonTest : public QObject {
     void moveReportsMarkPosition();
     void focusLook();
     void realFocusByTabAndClick();
+    void disableWhileFocusedRaisesNothing();
     void spaceSequence();
     void otherKeysOnlyKeyDown_data();
     void otherKeysOnlyKeyDown();
@@ -428,6 +430,26 @@ void RadioButtonTest::realFocusByTabAndClick() {
     QTest::mouseClick(LblOf(form["b1"]), Qt::LeftButton, {}, QPoint(3, 3));
     QCOMPARE(QApplication::focusWidget(), MarkOf(form["b1"]));
     QVERIFY(form["b1"]->Value());
+}
+
+// Disabling the radio button that holds the focus moves the focus on; the button itself only
+// takes its disabled look.
+void RadioButtonTest::disableWhileFocusedRaisesNothing() {
+    Form form;
+    LiveInput input(form.host, form.window);
+    QVERIFY(input.activate());
+    RadioButton* a1 = form["a1"];
+    form.host.setCursorOver(&form.window, {490, 290});
+    MarkOf(form["a0"])->setFocus(Qt::TabFocusReason);
+    input.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), MarkOf(a1));
+    form.log.clear();
+
+    a1->setEnabled(false);
+    QVERIFY(QApplication::focusWidget() != MarkOf(a1));
+    QVERIFY(ShowsFrame(a1, 3));
+    QVERIFY(!form.timerOf("a1")->isEnabled());
+    QCOMPARE(form.log.filter(QStringLiteral("a1.")), QStringList{});
 }
 
 void RadioButtonTest::spaceSequence() {
