@@ -149,6 +149,7 @@ void CheckBox::layOut() { LayOutMarkAndCaption(*this, *m_mark, *m_lbl); }
 void CheckBox::showFrame(std::optional<int> frame) {
     if (frame) {
         m_mark->showFrame(*frame);
+        m_focusLook = false;
     }
 }
 
@@ -235,12 +236,12 @@ void CheckBox::release(const MouseArgs& args, bool clicked) {
 }
 
 void CheckBox::pointerMove(const MouseArgs& args) {
-    if (!Enabled() || m_pressed || m_mark->frame() == m_hoverFrame) {
+    if (!Enabled() || m_pressed || (m_mark->frame() == m_hoverFrame && !m_focusLook)) {
         return;
     }
     m_timer1->setEnabled(true);
     if (const auto frame = CheckBoxFrame(m_value, MarkLook::Hover)) {
-        m_mark->showFrame(*frame);
+        showFrame(frame);
         m_hoverFrame = *frame;
     }
     emit MouseMove(args.button, args.shift, args.x, args.y);
@@ -268,8 +269,9 @@ void CheckBox::clickHandling() {
     emit Click();
 }
 
-// The keyboard: Space works the check box like a left click at (0, 0), with the focus look of
-// the radio button while the widget holds the focus.
+// The keyboard: Space works the check box like a left click at (0, 0). While the widget holds
+// the focus its mark shows the hover picture; that look neither starts nor stops the leave
+// poll and raises no pointer event, so the pointer is followed as if there were no focus.
 
 void CheckBox::keyPressEvent(QKeyEvent* event) {
     const QPointer<CheckBox> alive(this);
@@ -300,37 +302,37 @@ void CheckBox::keyReleaseEvent(QKeyEvent* event) {
     }
     m_pressed = false;
     if (hasFocus()) {
-        // Keep showing where the focus is once the new state has been drawn.
-        pointerMove({});
-        if (alive) {
-            m_timer1->setEnabled(false);
-        }
+        showFocusLook(); // where the focus is, once the new state has been drawn
     }
 }
 
 void CheckBox::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    if (IgnoredFocusChange(*event)) {
-        return;
-    }
-    // The hover look marks the focus and stays whatever the pointer does, until something else
-    // redraws the mark.
-    const QPointer<CheckBox> alive(this);
-    pointerMove({});
-    if (alive) {
-        m_timer1->setEnabled(false);
+    if (!IgnoredFocusChange(*event)) {
+        showFocusLook();
     }
 }
 
 void CheckBox::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    if (IgnoredFocusChange(*event)) {
+    // Only the focus look goes. A hover look the pointer brought stays: the running poll
+    // removes it when the pointer leaves.
+    if (!IgnoredFocusChange(*event) && m_focusLook) {
+        ShowNormalFrame();
+    }
+}
+
+void CheckBox::showFocusLook() {
+    if (!Enabled() || m_pressed) {
         return;
     }
-    // Forget the hover frame so the move handling runs and starts the poll, whose next tick
-    // restores the normal look if the pointer is elsewhere.
-    m_hoverFrame = -1;
-    pointerMove({});
+    const auto frame = CheckBoxFrame(m_value, MarkLook::Hover);
+    if (!frame || m_mark->frame() == *frame) {
+        return; // no picture for this value, or the pointer's hover look already shows
+    }
+    showFrame(frame);
+    m_hoverFrame = *frame;
+    m_focusLook = true;
 }
 
 void CheckBox::resizeEvent(QResizeEvent* event) {

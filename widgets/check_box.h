@@ -98,6 +98,7 @@ class CheckBox : public QWidget, public PersistentControl {
     void pointerMove(const MouseArgs& args);
     void poll();
     void clickHandling();
+    void showFocusLook();
 
     WidgetHost& m_host;
     MarkPart* m_mark = nullptr;
@@ -110,4 +111,7 @@ class CheckBox : public QWidget, public PersistentControl {
     int m_hoverFrame = 1;
     bool m_pressed = false;
     bool m_clickArmed = false; // a left press was handled; its release inside makes a click
+    // The mark shows the hover picture because the widget holds the focus, not because the
+    // pointer was seen over it: the next pointer move is still an entry.
+    bool m_focusLook = false;
 };

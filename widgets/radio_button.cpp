@@ -39,10 +39,6 @@ QList<StoredProperty> StoredKeys(const QFont& ambientFont) {
     };
 }
 
-// Strip entry the mark never shows while enabled: set on losing the focus so that the move
-// handling runs once more.
-constexpr int kFocusLeftFrame = 7;
-
 } // namespace
 
 RadioButton::RadioButton(WidgetHost& host, QWidget* parent)
@@ -75,8 +71,10 @@ bool RadioButton::Enabled() const {
 }
 
 void RadioButton::setEnabled(bool enabled) {
-    QWidget::setEnabled(enabled);
+    // The cache first: disabling moves the focus away from the mark, and the focus handling
+    // must already see the widget disabled.
     m_enabledCache = enabled;
+    QWidget::setEnabled(enabled);
     ApplyEnabledLook();
     m_host.propertyChanged(this, kKeyEnabled);
 }
@@ -144,15 +142,13 @@ int RadioButton::shownFrame() const { return m_mark->frame(); }
 
 void RadioButton::ShowNormalFrame() {
     if (m_enabledCache) {
-        m_mark->showFrame(RadioButtonFrame(m_value, MarkLook::Normal));
+        showFrame(RadioButtonFrame(m_value, MarkLook::Normal));
     } else {
         ShowDisabledFrame();
     }
 }
 
-void RadioButton::ShowDisabledFrame() {
-    m_mark->showFrame(RadioButtonFrame(m_value, MarkLook::Disabled));
-}
+void RadioButton::ShowDisabledFrame() { showFrame(RadioButtonFrame(m_value, MarkLook::Disabled)); }
 
 void RadioButton::ApplyEnabledLook() {
     if (m_enabledCache) {
@@ -255,7 +251,7 @@ void RadioButton::press(const MouseArgs& args) {
     if (!m_enabledCache) {
         return;
     }
-    m_mark->showFrame(RadioButtonFrame(m_value, MarkLook::Pressed));
+    showFrame(RadioButtonFrame(m_value, MarkLook::Pressed));
     m_pressed = true;
     emit MouseDown(args.button, args.shift, args.x, args.y);
 }
@@ -273,12 +269,12 @@ void RadioButton::release(const MouseArgs& args, bool clicked) {
 }
 
 void RadioButton::pointerMove(const MouseArgs& args) {
-    if (!m_enabledCache || m_mark->frame() == m_hoverFrame || m_pressed) {
+    if (!m_enabledCache || (m_mark->frame() == m_hoverFrame && !m_focusLook) || m_pressed) {
         return;
     }
     m_timer1->setEnabled(true);
     m_hoverFrame = RadioButtonFrame(m_value, MarkLook::Hover);
-    m_mark->showFrame(m_hoverFrame);
+    showFrame(m_hoverFrame);
     emit MouseMove(args.button, args.shift, args.x, args.y);
 }
 
@@ -361,21 +357,30 @@ void RadioButton::markKeyRelease(const QKeyEvent& event) {
     m_pressed = false;
 }
 
+// While the mark holds the focus it shows the hover picture. That look neither starts nor stops
+// the leave poll and raises no pointer event, so the pointer is followed as if there were no
+// focus.
 void RadioButton::markFocusIn() {
-    // The hover look marks the focus and stays whatever the pointer does, until something else
-    // redraws the mark.
-    const QPointer<RadioButton> alive(this);
-    pointerMove({});
-    if (alive) {
-        m_timer1->setEnabled(false);
+    const int frame = RadioButtonFrame(m_value, MarkLook::Hover);
+    if (!m_enabledCache || m_pressed || m_mark->frame() == frame) {
+        return; // disabled, held, or the pointer's hover look already shows
     }
+    showFrame(frame);
+    m_hoverFrame = frame;
+    m_focusLook = true;
 }
 
 void RadioButton::markFocusOut() {
-    // Shows the hover look again and starts the poll, whose next tick restores the normal look
-    // if the pointer is elsewhere.
-    m_hoverFrame = kFocusLeftFrame;
-    pointerMove({});
+    // Only the focus look goes. A hover look the pointer brought stays: the running poll
+    // removes it when the pointer leaves.
+    if (m_focusLook) {
+        ShowNormalFrame();
+    }
+}
+
+void RadioButton::showFrame(int frame) {
+    m_mark->showFrame(frame);
+    m_focusLook = false;
 }
 
 void RadioButton::resizeEvent(QResizeEvent* event) {

@@ -98,6 +98,7 @@ class RadioButton : public QWidget, public PersistentControl {
     void markKeyRelease(const QKeyEvent& event);
     void markFocusIn();
     void markFocusOut();
+    void showFrame(int frame);
 
     WidgetHost& m_host;
     MarkPart* m_mark = nullptr;
@@ -113,5 +114,8 @@ class RadioButton : public QWidget, public PersistentControl {
     // The enabled flag as last written or read; false until the properties are applied.
     mutable bool m_enabledCache = false;
     bool m_clickArmed = false; // a left press was handled; its release over the widget clicks
+    // The mark shows the hover picture because it holds the focus, not because the pointer was
+    // seen over the widget: the next pointer move is still an entry.
+    bool m_focusLook = false;
     qint16 m_index = -1;
 };

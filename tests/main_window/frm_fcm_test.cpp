@@ -10,6 +10,8 @@
 #include "frm_fcm_controller.h"
 #include "frm_fcm_layout_table.h"
 #include "hcm.h"
+#include "live_input.h"
+#include "mark_parts.h"
 #include "my_text_box.h"
 #include "picture_file.h"
 #include "picture_loader.h"
@@ -22,6 +24,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSet>
@@ -206,6 +210,109 @@ void RunPreview(Harness& harness) {
     }
 }
 
+// The window's controls as the designer placed them, in tab order: the control's key, its
+// kind, its container ("" the window, "Container" its inner area) and its left, top, width and
+// height in twips (15 to the pixel). Typed from the design, not taken from the program.
+struct DesignedControl {
+    const char* key;
+    ControlKind kind;
+    const char* container;
+    int left, top, width, height;
+};
+
+constexpr DesignedControl kDesign[] = {
+    {"Frame(0)", ControlKind::Frame, "", 105, 5280, 4035, 1665},
+    {"RadIniCenter(0)", ControlKind::RadioButton, "Frame(0)", 270, 300, 1425, 375},
+    {"RadIniCenter(1)", ControlKind::RadioButton, "Frame(0)", 270, 735, 1710, 375},
+    {"RadIniCenter(2)", ControlKind::RadioButton, "Frame(0)", 285, 1185, 1710, 375},
+    {"RadIniCenter(3)", ControlKind::RadioButton, "Frame(0)", 2025, 315, 1980, 375},
+    {"RadIniCenter(4)", ControlKind::RadioButton, "Frame(0)", 2025, 750, 1980, 375},
+    {"Frame(1)", ControlKind::Frame, "", 4275, 5265, 2265, 1680},
+    {"RadDistance(0)", ControlKind::RadioButton, "Frame(1)", 210, 270, 1860, 300},
+    {"RadDistance(1)", ControlKind::RadioButton, "Frame(1)", 210, 720, 1860, 300},
+    {"RadDistance(2)", ControlKind::RadioButton, "Frame(1)", 225, 1155, 1860, 300},
+    {"Frame(2)", ControlKind::Frame, "", 6825, 5340, 1725, 1620},
+    {"RadAntiFuzzy(0)", ControlKind::RadioButton, "Frame(2)", 225, 330, 885, 210},
+    {"RadAntiFuzzy(1)", ControlKind::RadioButton, "Frame(2)", 255, 795, 945, 210},
+    {"RadAntiFuzzy(2)", ControlKind::RadioButton, "Frame(2)", 270, 1230, 870, 210},
+    {"Frame(3)", ControlKind::Frame, "", 8700, 60, 2625, 2010},
+    {"Label4(3)", ControlKind::Label, "Frame(3)", 180, 1575, 975, 255},
+    {"Label4(2)", ControlKind::Label, "Frame(3)", 165, 1185, 975, 255},
+    {"lblinfo(1)", ControlKind::Label, "Frame(3)", 165, 765, 1095, 255},
+    {"lblinfo(0)", ControlKind::Label, "Frame(3)", 135, 345, 1095, 255},
+    {"TxtIteration", ControlKind::TextBox, "Frame(3)", 1575, 315, 765, 270},
+    {"TxtMinImporove", ControlKind::TextBox, "Frame(3)", 1575, 720, 765, 270},
+    {"TxtCluster", ControlKind::TextBox, "Frame(3)", 1560, 1095, 765, 270},
+    {"TxtExp", ControlKind::TextBox, "Frame(3)", 1560, 1515, 765, 270},
+    {"Container", ControlKind::PictureBox, "", 120, 120, 8400, 5070},
+    {"Frame(4)", ControlKind::Frame, "", 8625, 5340, 2610, 1635},
+    {"RadPixel(0)", ControlKind::RadioButton, "Frame(4)", 210, 225, 1800, 420},
+    {"RadPixel(1)", ControlKind::RadioButton, "Frame(4)", 225, 735, 1800, 420},
+    {"CmdPreview", ControlKind::Button, "", 8775, 3240, 930, 420},
+    {"Pic", ControlKind::PictureBox, "Container", 2160, 600, 3840, 3840},
+    {"ChkFcmOrHcm", ControlKind::CheckBox, "", 8700, 2250, 2475, 255},
+    {"LblTime", ControlKind::Label, "", 8760, 4320, 2295, 285},
+    {"CmdReset", ControlKind::Button, "", 10215, 3240, 930, 420},
+    {"LblFP", ControlKind::Label, "", 8760, 4680, 2415, 375},
+    {"CmdOpen", ControlKind::Button, "", 8760, 2640, 930, 420},
+    {"PicTemp", ControlKind::PictureBox, "", 8760, 3840, 375, 375},
+    {"CmdSave", ControlKind::Button, "", 10200, 2640, 930, 420},
+};
+
+// The library widgets the keyboard reaches, in tab order.
+QStringList DesignedTabStops() {
+    QStringList keys;
+    for (const DesignedControl& control : kDesign) {
+        switch (control.kind) {
+        case ControlKind::RadioButton:
+        case ControlKind::TextBox:
+        case ControlKind::CheckBox:
+        case ControlKind::Button:
+            keys.append(QString::fromLatin1(control.key));
+            break;
+        default:
+            break;
+        }
+    }
+    return keys;
+}
+
+// The control whose part holds the keyboard focus, by key; empty when none of `keys` does.
+QString FocusOwner(const FrmFcm& window, const QStringList& keys) {
+    for (QWidget* part = QApplication::focusWidget(); part != nullptr;
+         part = part->parentWidget()) {
+        if (keys.contains(part->objectName()) && window.Control(part->objectName()) == part) {
+            return part->objectName();
+        }
+    }
+    return {};
+}
+
+// The mark shows strip entry `index` of `stripPath`: its number, and the picture's opaque
+// pixels on the screen.
+bool MarkShows(const QWidget* widget, const char* stripPath, int index, int shownFrame) {
+    if (shownFrame != index) {
+        qWarning("%s shows entry %d, expected %d", qPrintable(widget->objectName()), shownFrame,
+                 index);
+        return false;
+    }
+    const QImage picture = QImage(QString::fromLatin1(stripPath))
+                               .convertToFormat(QImage::Format_ARGB32)
+                               .copy(13 * index, 0, 13, 13);
+    auto* mark = widget->findChild<MarkPart*>(QStringLiteral("Mark"));
+    const QImage shown = mark->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            if (qAlpha(picture.pixel(x, y)) == 255 && shown.pixel(x, y) != picture.pixel(x, y)) {
+                qWarning("%s: mark pixel (%d, %d) is not that of entry %d",
+                         qPrintable(widget->objectName()), x, y, index);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class FrmFcmTest : public QObject {
@@ -216,9 +323,15 @@ class FrmFcmTest : public QObject {
     void cleanup();
 
     void startState();
+    void startLooksAsShown();
+    void everyControlShowsTheFormFont();
     void windowIsFixedAndTitled();
     void formCaptionsMatchTheDesign();
+    void controlsStandWhereTheDesignPlacesThem_data();
+    void controlsStandWhereTheDesignPlacesThem();
     void tabOrderFollowsTheDesign();
+    void tabKeyWalksTheDesignOrder();
+    void shiftTabLeavesNoButtonPressed();
     void optionButtonsStoreTheirIndex();
     void fuzzyRunShowsValidityAndTime();
     void elapsedTimeWrapsWithTheCounter();
@@ -325,6 +438,64 @@ void FrmFcmTest::startState() {
     QVERIFY(w.LblTime().text().isEmpty());
 }
 
+// What the user sees of the options at start: the four selected radio buttons show the selected
+// picture and the others the unselected one (the one holding the focus shows its hover picture
+// instead), and the check box its unticked picture.
+void FrmFcmTest::startLooksAsShown() {
+    FrmFcm& w = m_harness->window;
+    LiveInput input(m_harness->host, w);
+    QVERIFY(input.activate());
+    const struct {
+        const char* name;
+        int count;
+        int selected;
+    } groups[] = {
+        {"RadPixel", 2, 0}, {"RadDistance", 3, 0}, {"RadAntiFuzzy", 3, 0}, {"RadIniCenter", 5, 3}};
+    for (const auto& group : groups) {
+        for (int index = 0; index < group.count; ++index) {
+            auto* radio = qobject_cast<RadioButton*>(w.Control(ControlKey(group.name, index)));
+            QVERIFY(radio != nullptr);
+            const bool selected = index == group.selected;
+            QCOMPARE(radio->Value(), selected);
+            const bool focused = radio->findChild<MarkPart*>()->hasFocus();
+            const int entry = 4 * (selected ? 1 : 0) + (focused ? 1 : 0);
+            QVERIFY(MarkShows(radio, RadioButton::kStripPath, entry, radio->shownFrame()));
+        }
+    }
+    CheckBox& box = w.ChkFcmOrHcm();
+    QCOMPARE(box.Value(), 0);
+    QVERIFY(!box.hasFocus());
+    QVERIFY(MarkShows(&box, CheckBox::kStripPath, 0, box.shownFrame()));
+}
+
+// Every kind of control shows its text in the form's font, "宋体" at 9 points: the library
+// widgets through their Font property and the caption they show, frames and labels by the
+// window's font.
+void FrmFcmTest::everyControlShowsTheFormFont() {
+    FrmFcm& w = m_harness->window;
+    const auto isFormFont = [](const QFont& font) {
+        return font.family() == QStringLiteral("宋体") && font.pointSize() == 9;
+    };
+    QSet<ControlKind> kinds;
+    for (const DesignedControl& control : kDesign) {
+        if (control.kind == ControlKind::PictureBox) {
+            continue; // shows no text
+        }
+        QWidget* widget = w.Control(QString::fromLatin1(control.key));
+        QVERIFY2(widget != nullptr, control.key);
+        QVERIFY2(isFormFont(widget->font()), control.key);
+        const QVariant property = widget->property("Font");
+        if (control.kind != ControlKind::Frame && control.kind != ControlKind::Label) {
+            QVERIFY2(property.isValid() && isFormFont(property.value<QFont>()), control.key);
+        }
+        if (const auto* caption = widget->findChild<QLabel*>(QStringLiteral("lbl"))) {
+            QVERIFY2(isFormFont(caption->font()), control.key);
+        }
+        kinds.insert(control.kind);
+    }
+    QCOMPARE(kinds.size(), 6);
+}
+
 void FrmFcmTest::windowIsFixedAndTitled() {
     FrmFcm& w = m_harness->window;
     QCOMPARE(w.windowTitle(), QStringLiteral("图像聚类"));
@@ -360,18 +531,76 @@ void FrmFcmTest::formCaptionsMatchTheDesign() {
     }
 }
 
+void FrmFcmTest::controlsStandWhereTheDesignPlacesThem_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("twips");
+    for (const DesignedControl& control : kDesign) {
+        QTest::newRow(control.key)
+            << static_cast<int>(control.kind) << QString::fromLatin1(control.container)
+            << QRect(control.left, control.top, control.width, control.height);
+    }
+}
+
+void FrmFcmTest::controlsStandWhereTheDesignPlacesThem() {
+    QFETCH(int, kind);
+    QFETCH(QString, container);
+    QFETCH(QRect, twips);
+    FrmFcm& w = m_harness->window;
+    const QString key = QString::fromLatin1(QTest::currentDataTag());
+    QWidget* control = w.Control(key);
+    QVERIFY(control != nullptr);
+
+    const QWidget* expectedContainer = container.isEmpty() ? &w
+                                       : container == QLatin1String("Container")
+                                           ? &w.ContainerArea()
+                                           : w.Control(container);
+    QVERIFY(expectedContainer != nullptr);
+    QCOMPARE(control->parentWidget(), expectedContainer);
+    QVERIFY(twips.left() % 15 == 0 && twips.top() % 15 == 0 && twips.width() % 15 == 0 &&
+            twips.height() % 15 == 0);
+    QCOMPARE(control->geometry(),
+             QRect(twips.left() / 15, twips.top() / 15, twips.width() / 15, twips.height() / 15));
+
+    const char* className = nullptr;
+    switch (static_cast<ControlKind>(kind)) {
+    case ControlKind::Frame:
+        className = "QGroupBox";
+        break;
+    case ControlKind::Label:
+        className = "QLabel";
+        break;
+    case ControlKind::TextBox:
+        className = "MyTextBox";
+        break;
+    case ControlKind::RadioButton:
+        className = "RadioButton";
+        break;
+    case ControlKind::CheckBox:
+        className = "CheckBox";
+        break;
+    case ControlKind::Button:
+        className = "Button";
+        break;
+    case ControlKind::PictureBox:
+        className = key == QLatin1String("Container") ? "QFrame" : "QtPictureBox";
+        break;
+    }
+    QVERIFY2(control->inherits(className), control->metaObject()->className());
+    if (static_cast<ControlKind>(kind) == ControlKind::RadioButton) {
+        // The array index the control carries with its Click: the number in its key.
+        const int index = key.section(QLatin1Char('('), 1).chopped(1).toInt();
+        QCOMPARE(control->property("Index").toInt(), index);
+    }
+}
+
 void FrmFcmTest::tabOrderFollowsTheDesign() {
     FrmFcm& w = m_harness->window;
     // The focus chain visits the design's focusable controls in the design's order.
-    QStringList expected;
-    for (const ControlPlacement& placement : FrmFcmControls()) {
-        if (placement.kind == ControlKind::RadioButton || placement.kind == ControlKind::TextBox ||
-            placement.kind == ControlKind::Button) {
-            expected.append(ControlKey(placement));
-        }
-    }
+    const QStringList expected = DesignedTabStops();
     QSet<QWidget*> owners;
     for (const QString& key : expected) {
+        QVERIFY2(w.Control(key) != nullptr, qPrintable(key));
         owners.insert(w.Control(key));
     }
     const auto ownerOf = [&](QWidget* part) -> QWidget* {
@@ -396,6 +625,47 @@ void FrmFcmTest::tabOrderFollowsTheDesign() {
         part = part->nextInFocusChain();
     } while (part != start && visited.size() < expected.size());
     QCOMPARE(visited, expected);
+}
+
+// The same order as the keyboard goes: Tab pressed on the window moves the focus control by
+// control, and round to the first again.
+void FrmFcmTest::tabKeyWalksTheDesignOrder() {
+    FrmFcm& w = m_harness->window;
+    LiveInput input(m_harness->host, w);
+    QVERIFY(input.activate());
+    const QStringList expected = DesignedTabStops();
+    w.Control(expected.first())->setFocus(Qt::TabFocusReason);
+    QStringList visited{FocusOwner(w, expected)};
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        input.key(Qt::Key_Tab);
+        visited.append(FocusOwner(w, expected));
+    }
+    QCOMPARE(visited, expected + QStringList{expected.first()});
+}
+
+// Shift goes down on the focused "保 存" and presses it; Shift+Tab moves the focus back to
+// "打 开", where Shift comes up. Neither button stays pressed, and nothing is clicked.
+void FrmFcmTest::shiftTabLeavesNoButtonPressed() {
+    FrmFcm& w = m_harness->window;
+    LiveInput input(m_harness->host, w);
+    QVERIFY(input.activate());
+    m_harness->host.setCursorPos(w.mapToGlobal(QPoint(5, 5)));
+    const QPoint rest = w.CmdSave().findChild<QLabel*>(QStringLiteral("lbl"))->pos();
+    w.CmdOpen().setFocus(Qt::TabFocusReason);
+    input.key(Qt::Key_Tab);
+    QVERIFY(w.CmdSave().HasFocus());
+    input.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(w.CmdOpen().HasFocus());
+    for (Button* button : {&w.CmdSave(), &w.CmdOpen()}) {
+        QVERIFY2(!button->Pressed(), qPrintable(button->objectName()));
+    }
+    QCOMPARE(w.CmdSave().State(), 0);
+    QCOMPARE(w.CmdSave().findChild<QLabel*>(QStringLiteral("lbl"))->pos(), rest);
+    QVERIFY(m_harness->dialogs.openFilters.isEmpty());
+    QVERIFY(m_harness->dialogs.saveFilters.isEmpty());
+
+    input.move(&w.CmdSave(), {5, 5}); // the hover look comes back at once
+    QCOMPARE(w.CmdSave().State(), 3);
 }
 
 void FrmFcmTest::optionButtonsStoreTheirIndex() {

@@ -1,13 +1,16 @@
 #include "check_box.h"
 #include "fake_widget_host.h"
+#include "live_input.h"
 #include "mark_parts.h"
 #include "mark_rules.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
@@ -97,6 +100,24 @@ struct Bench {
     void pointerAway() { host.setCursorOver(box, QPoint(box->width() + 1, 0)); }
 };
 
+// The bench's form shown, with a line edit after the box in the tab order, and input given
+// through the form's window.
+struct Live {
+    Bench& bench;
+    QLineEdit* other = nullptr;
+    LiveInput input;
+
+    explicit Live(Bench& shown) : bench(shown), input(shown.host, shown.form) {
+        other = new QLineEdit(&bench.form);
+        other->setGeometry(10, 100, 80, 20);
+    }
+    // Tab from the line edit: the focus comes to the box from the keyboard.
+    void tabIntoBox() {
+        other->setFocus(Qt::TabFocusReason);
+        input.key(Qt::Key_Tab);
+    }
+};
+
 QImage StripFrame(int index) {
     static const QImage strip =
         QImage(QString::fromLatin1(CheckBox::kStripPath)).convertToFormat(QImage::Format_ARGB32);
@@ -155,6 +176,10 @@ class CheckBoxTest : public QObject {
     void layoutInPixels();
     void spaceKey();
     void focusLook();
+    void dragOutOfFocusedBoxEndsOnNextPoll_data();
+    void dragOutOfFocusedBoxEndsOnNextPoll();
+    void focusChangesRaiseNoPointerEvents();
+    void spaceOnFocusedBoxRaisesNoPointerMove();
     void newlyPlacedDefaults();
     void loadReadsInOrder();
     void saveThenLoad_data();
@@ -478,16 +503,122 @@ void CheckBoxTest::focusLook() {
     QCOMPARE(bench.box->focusPolicy(), Qt::StrongFocus);
     QCOMPARE(bench.mark()->focusPolicy(), Qt::NoFocus);
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(bench.box, &in);
     QVERIFY(ShowsFrame(bench, 1));
     QVERIFY(!bench.timer->isEnabled()); // stays whatever the pointer does
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(bench.box, &out);
+    QVERIFY(ShowsFrame(bench, 0));
+    QVERIFY(!bench.timer->isEnabled());
+    QVERIFY(bench.log.isEmpty());
+
+    // The pointer coming over a box that shows the focus look is an entry all the same.
+    QCoreApplication::sendEvent(bench.box, &in);
+    bench.move(bench.box, {4, 4});
+    QVERIFY(ShowsFrame(bench, 1));
     QVERIFY(bench.timer->isEnabled());
+    bench.move(bench.box, {5, 4});
     bench.pointerAway();
     QVERIFY(bench.timer->fire());
     QVERIFY(ShowsFrame(bench, 0));
-    QCOMPARE(bench.log, (QStringList{"MouseMove(0,0,0,0)", "MouseMove(0,0,0,0)", "MouseOut"}));
+    QCOMPARE(bench.log, (QStringList{"MouseMove(0,0,60,60)", "MouseOut"}));
+
+    // Disabled, the focus shows nothing.
+    bench.box->setEnabled(false);
+    QCoreApplication::sendEvent(bench.box, &in);
+    QVERIFY(ShowsFrame(bench, 3));
+    QCOMPARE(bench.log.size(), 2);
+}
+
+void CheckBoxTest::dragOutOfFocusedBoxEndsOnNextPoll_data() {
+    QTest::addColumn<bool>("tabbedInFirst");
+    QTest::newRow("the press gives the focus") << false;
+    QTest::newRow("the focus came by Tab") << true;
+}
+
+// Whichever way the box got the focus, the pressed frame dragged out and released goes on the
+// next poll, with MouseOut.
+void CheckBoxTest::dragOutOfFocusedBoxEndsOnNextPoll() {
+    QFETCH(bool, tabbedInFirst);
+    Bench bench;
+    Live live(bench);
+    QVERIFY(live.input.activate());
+    bench.pointerAway();
+    if (tabbedInFirst) {
+        live.tabIntoBox();
+        QVERIFY(bench.box->hasFocus());
+    }
+    live.input.move(bench.box, {4, 4});
+    live.input.press(bench.box, {4, 4});
+    QVERIFY(bench.box->hasFocus());
+    QVERIFY(ShowsFrame(bench, 2));
+    live.input.move(bench.box, {250, 4}); // dragged out with the button held
+    QVERIFY(bench.timer->fire());
+    QVERIFY(ShowsFrame(bench, 2));
+    live.input.release(bench.box, {250, 4});
+    QCOMPARE(bench.box->Value(), 0); // released outside: no click
+    QVERIFY(ShowsFrame(bench, 2));
+    QVERIFY(bench.timer->fire());
+    QVERIFY(ShowsFrame(bench, 0));
+    QVERIFY(!bench.timer->isEnabled());
+    QCOMPARE(bench.log, (QStringList{"MouseMove(0,0,60,60)", "MouseDown(1,0,60,60)",
+                                     "MouseUp(1,0,3750,60)", "MouseOut"}));
+    QVERIFY(bench.box->hasFocus());
+}
+
+// Gaining and losing the focus shows and drops the focus look, and nothing else: the poll is
+// not touched and no pointer event is raised.
+void CheckBoxTest::focusChangesRaiseNoPointerEvents() {
+    Bench bench;
+    bench.box->setValue(1);
+    Live live(bench);
+    QVERIFY(live.input.activate());
+    bench.pointerAway();
+    live.tabIntoBox();
+    QVERIFY(bench.box->hasFocus());
+    QVERIFY(ShowsFrame(bench, 5)); // the hover picture of a checked box marks the focus
+    QVERIFY(!bench.timer->isEnabled());
+    live.input.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), live.other);
+    QVERIFY(ShowsFrame(bench, 4));
+    QVERIFY(!bench.timer->isEnabled());
+    QVERIFY2(bench.log.isEmpty(), qPrintable(bench.log.join(' ')));
+
+    // Focus lost while the pointer rests on the box: the hover look and the poll stay, and
+    // the poll alone says when the pointer leaves.
+    live.input.move(bench.box, {4, 4});
+    live.input.press(bench.box, {4, 4});
+    live.input.release(bench.box, {4, 4});
+    live.input.move(bench.box, {5, 4});
+    QVERIFY(ShowsFrame(bench, 1)); // clicked to unchecked, then hovered
+    QVERIFY(bench.box->hasFocus());
+    bench.log.clear();
+    live.input.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), live.other);
+    QVERIFY(ShowsFrame(bench, 1));
+    QVERIFY(bench.timer->isEnabled());
+    QVERIFY(bench.log.isEmpty());
+    bench.pointerAway();
+    QVERIFY(bench.timer->fire());
+    QVERIFY(ShowsFrame(bench, 0));
+    QCOMPARE(bench.log, QStringList{"MouseOut"});
+}
+
+void CheckBoxTest::spaceOnFocusedBoxRaisesNoPointerMove() {
+    Bench bench;
+    Live live(bench);
+    QVERIFY(live.input.activate());
+    bench.pointerAway();
+    live.tabIntoBox();
+    live.input.key(Qt::Key_Space);
+    QCOMPARE(bench.log, (QStringList{"KeyDown(32,0)", "KeyPress(32)", "MouseDown(1,0,0,0)",
+                                     "KeyUp(32,0)", "Click"}));
+    QCOMPARE(bench.box->Value(), 1);
+    QVERIFY(ShowsFrame(bench, 5)); // the focus look of the new state
+    QVERIFY(!bench.timer->isEnabled());
+    live.input.key(Qt::Key_Tab);
+    QVERIFY(ShowsFrame(bench, 4));
+    QCOMPARE(bench.log.size(), 5);
 }
 
 void CheckBoxTest::newlyPlacedDefaults() {

@@ -1,4 +1,5 @@
 #include "fake_widget_host.h"
+#include "live_input.h"
 #include "mark_parts.h"
 #include "radio_button.h"
 
@@ -204,6 +205,10 @@ class RadioButtonTest : public QObject {
     void moveReportsMarkPosition();
     void focusLook();
     void realFocusByTabAndClick();
+    void disableWhileFocusedRaisesNothing();
+    void dragOutOfFocusedRadioEndsOnNextPoll_data();
+    void dragOutOfFocusedRadioEndsOnNextPoll();
+    void focusChangesRaiseNoPointerEvents();
     void spaceSequence();
     void otherKeysOnlyKeyDown_data();
     void otherKeysOnlyKeyDown();
@@ -382,19 +387,21 @@ void RadioButtonTest::focusLook() {
     QVERIFY(!timer->isEnabled());
     form.host.setCursorOver(b0, {500, 500});
     QCOMPARE(timer->advance(500), 0); // the focus look stays while the pointer is elsewhere
-    form.move(b0, {5, 5});            // already showing the hover frame: nothing new
-    QVERIFY(!timer->isEnabled());
-    QVERIFY(ShowsFrame(b0, 1));
-
-    form.host.setCursorOver(b0, {500, 500});
     form.focus(mark, QEvent::FocusOut);
-    QCOMPARE(b0->hoverFrame(), 1);
+    QVERIFY(ShowsFrame(b0, 0)); // and goes with the focus, at once
+    QVERIFY(!timer->isEnabled());
+    QVERIFY(form.log.isEmpty());
+
+    // The pointer coming over a button that shows the focus look is an entry all the same.
+    form.focus(mark, QEvent::FocusIn);
+    form.move(b0, {5, 5});
     QVERIFY(ShowsFrame(b0, 1));
     QVERIFY(timer->isEnabled());
+    form.move(b0, {6, 5});
+    form.host.setCursorOver(b0, {500, 500});
     QCOMPARE(timer->advance(50), 1);
     QVERIFY(ShowsFrame(b0, 0));
-    QCOMPARE(form.log,
-             (QStringList{"b0.MouseMove(0,0,0,0)", "b0.MouseMove(0,0,0,0)", "b0.MouseOut"}));
+    QCOMPARE(form.log, (QStringList{"b0.MouseMove(0,0,75,75)", "b0.MouseOut"}));
 
     // Disabled, the focus change shows nothing.
     b0->setEnabled(false);
@@ -421,13 +428,111 @@ void RadioButtonTest::realFocusByTabAndClick() {
     QTest::keyClick(a0Mark, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), MarkOf(form["a1"]));
     QVERIFY(ShowsFrame(form["a1"], 1));
-    QVERIFY(form.timerOf("a0")->fire()); // a0 drops its look on the next poll
-    QVERIFY(ShowsFrame(form["a0"], 0));
-    QVERIFY(!form.log.join(' ').contains(QStringLiteral("KeyDown")));
+    QVERIFY(ShowsFrame(form["a0"], 0)); // a0 drops its look with the focus
+    QVERIFY(!form.timerOf("a0")->isEnabled());
+    QVERIFY(form.log.isEmpty()); // neither key nor pointer events
 
     QTest::mouseClick(LblOf(form["b1"]), Qt::LeftButton, {}, QPoint(3, 3));
     QCOMPARE(QApplication::focusWidget(), MarkOf(form["b1"]));
     QVERIFY(form["b1"]->Value());
+}
+
+// Disabling the radio button that holds the focus moves the focus on; the button itself only
+// takes its disabled look.
+void RadioButtonTest::disableWhileFocusedRaisesNothing() {
+    Form form;
+    LiveInput input(form.host, form.window);
+    QVERIFY(input.activate());
+    RadioButton* a1 = form["a1"];
+    form.host.setCursorOver(&form.window, {490, 290});
+    MarkOf(form["a0"])->setFocus(Qt::TabFocusReason);
+    input.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), MarkOf(a1));
+    form.log.clear();
+
+    a1->setEnabled(false);
+    QVERIFY(QApplication::focusWidget() != MarkOf(a1));
+    QVERIFY(ShowsFrame(a1, 3));
+    QVERIFY(!form.timerOf("a1")->isEnabled());
+    QCOMPARE(form.log.filter(QStringLiteral("a1.")), QStringList{});
+}
+
+void RadioButtonTest::dragOutOfFocusedRadioEndsOnNextPoll_data() {
+    QTest::addColumn<bool>("tabbedInFirst");
+    QTest::newRow("the press gives the focus") << false;
+    QTest::newRow("the focus came by Tab") << true;
+}
+
+// Whichever way the mark got the focus, the pressed frame dragged out and released goes on the
+// next poll, with MouseOut.
+void RadioButtonTest::dragOutOfFocusedRadioEndsOnNextPoll() {
+    QFETCH(bool, tabbedInFirst);
+    Form form;
+    LiveInput input(form.host, form.window);
+    QVERIFY(input.activate());
+    RadioButton* a1 = form["a1"];
+    ManualTimer* timer = form.timerOf("a1");
+    form.host.setCursorOver(&form.window, {490, 290});
+    if (tabbedInFirst) {
+        MarkOf(form["a0"])->setFocus(Qt::TabFocusReason);
+        input.key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), MarkOf(a1));
+    }
+    form.log.clear();
+    input.move(a1, {110, 3}); // right of the caption
+    input.press(a1, {110, 3});
+    QCOMPARE(QApplication::focusWidget(), MarkOf(a1));
+    QVERIFY(ShowsFrame(a1, 2));
+    input.move(a1, {300, 3}); // dragged out with the button held
+    QVERIFY(timer->fire());
+    QVERIFY(ShowsFrame(a1, 2));
+    input.release(a1, {300, 3});
+    QVERIFY(!a1->Value()); // released outside: no click
+    QVERIFY(timer->fire());
+    QVERIFY(ShowsFrame(a1, 0));
+    QVERIFY(!timer->isEnabled());
+    QCOMPARE(form.log.filter(QStringLiteral("a1.")),
+             (QStringList{"a1.MouseMove(0,0,1650,45)", "a1.MouseDown(1,0,1650,45)",
+                          "a1.MouseUp(1,0,4500,45)", "a1.MouseOut"}));
+}
+
+// Gaining and losing the focus shows and drops the focus look, and nothing else: the poll is
+// not touched and no pointer event is raised.
+void RadioButtonTest::focusChangesRaiseNoPointerEvents() {
+    Form form;
+    LiveInput input(form.host, form.window);
+    QVERIFY(input.activate());
+    RadioButton* a1 = form["a1"];
+    ManualTimer* timer = form.timerOf("a1");
+    a1->setValue(true);
+    form.host.setCursorOver(&form.window, {490, 290});
+    MarkOf(form["a0"])->setFocus(Qt::TabFocusReason);
+    input.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), MarkOf(a1));
+    QVERIFY(ShowsFrame(a1, 5)); // the hover picture of a selected button marks the focus
+    QVERIFY(!timer->isEnabled());
+    input.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), MarkOf(form["a2"]));
+    QVERIFY(ShowsFrame(a1, 4));
+    QVERIFY(!timer->isEnabled());
+    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(' ')));
+
+    // Focus lost while the pointer rests on the button: the hover look and the poll stay, and
+    // the poll alone says when the pointer leaves.
+    input.click(a1, {110, 3});
+    input.move(a1, {111, 3});
+    QCOMPARE(QApplication::focusWidget(), MarkOf(a1));
+    QVERIFY(ShowsFrame(a1, 5));
+    form.log.clear();
+    input.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), MarkOf(form["a2"]));
+    QVERIFY(ShowsFrame(a1, 5));
+    QVERIFY(timer->isEnabled());
+    QVERIFY(form.log.isEmpty());
+    form.host.setCursorOver(&form.window, {490, 290});
+    QVERIFY(timer->fire());
+    QVERIFY(ShowsFrame(a1, 4));
+    QCOMPARE(form.log, QStringList{"a1.MouseOut"});
 }
 
 void RadioButtonTest::spaceSequence() {
