@@ -126,6 +126,7 @@ class PictureLoaderTest : public QObject {
     void badDataIsRefused_data();
     void badDataIsRefused();
     void pixelLimitIsExact();
+    void jpegScanLimitIsExact();
     void fileNameDoesNotDecideTheFormat();
     void unreadableFilesAreRefused();
     void loadsAreIndependent();
@@ -344,6 +345,10 @@ void PictureLoaderTest::badDataIsRefused_data() {
         b[jpegHeight - 1] = 53; // sample precision: the structure holds, the decoder refuses
         return b;
     }() << "cannot decode the JPEG picture: ";
+    QTest::newRow("jpeg of 257 scans") << JpegWithScans(Fixture("jpeg-progressive").bytes, 257)
+                                       << "JPEG of 257 scans exceeds the limit of 256 scans";
+    QTest::newRow("jpeg of 10000 scans") << JpegWithScans(Fixture("jpeg-progressive").bytes, 10000)
+                                         << "JPEG of 10000 scans exceeds the limit of 256 scans";
     QTest::newRow("jpeg no marker") << QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x12\x34", 10)
                                     << "corrupt JPEG: no marker at byte 8";
 }
@@ -378,6 +383,27 @@ void PictureLoaderTest::pixelLimitIsExact() {
     QVERIFY(!beyond.picture);
     QVERIFY2(beyond.error.contains(QLatin1String("8192 x 8193 pixels exceeds the limit")),
              qPrintable(beyond.error));
+}
+
+void PictureLoaderTest::jpegScanLimitIsExact() {
+    // Every scan makes the decoder pass over the whole picture again; the limit itself still
+    // loads, one scan more is refused before decoding.
+    const QByteArray progressive = Fixture("jpeg-progressive").bytes;
+    QVERIFY(JpegScanCount(progressive) > 2);
+    QVERIFY(JpegScanCount(progressive) < 20); // what an encoder writes
+    static_assert(kMaxJpegScans == 256);
+    const QByteArray atLimit = JpegWithScans(progressive, 256);
+    QCOMPARE(JpegScanCount(atLimit), 256);
+    const PictureLoadResult loaded = LoadPictureData(atLimit);
+    QVERIFY2(loaded.picture, qPrintable(loaded.error));
+    QCOMPARE(loaded.picture->Width(), LoadPictureData(progressive).picture->Width());
+
+    const QByteArray beyond = JpegWithScans(progressive, 257);
+    QCOMPARE(JpegScanCount(beyond), 257);
+    const PictureHeaderCheck check = CheckPictureData(std::span(
+        reinterpret_cast<const std::uint8_t*>(beyond.constData()), std::size_t(beyond.size())));
+    QVERIFY(!check.header);
+    QCOMPARE(check.error, std::string("JPEG of 257 scans exceeds the limit of 256 scans"));
 }
 
 void PictureLoaderTest::fileNameDoesNotDecideTheFormat() {
