@@ -29,9 +29,29 @@ namespace {
 constexpr int kExitFileError = 1;
 constexpr int kExitUsage = 2;
 
+// Every message is one line: control characters in a name or value are shown escaped.
+void PrintMessage(const char* prefix, const std::string& message, const char* suffix) {
+    std::fprintf(stderr, "%s%s%s\n", prefix, EscapeControlCharacters(message).c_str(), suffix);
+}
+
 int FileError(const std::string& message) {
-    std::fprintf(stderr, "error: %s\n", message.c_str());
+    PrintMessage("error: ", message, "");
     return kExitFileError;
+}
+
+int UsageError(const std::string& message) {
+    PrintMessage("clustrova-cli: ", message, " (see --help)");
+    return kExitUsage;
+}
+
+// Qt and its plug-ins log to standard error (the JPEG decoder's "Corrupt JPEG data: ..."); the
+// tool's standard error holds its own one line and nothing else. A picture's load puts what the
+// decoder said into its reason.
+void DropLibraryMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// The name messages give the input: "-" is standard input.
+QString InputName(const std::string& input) {
+    return input == "-" ? QStringLiteral("standard input") : QFile::decodeName(input.c_str());
 }
 
 int FileError(const QString& path, const QString& reason) {
@@ -117,9 +137,10 @@ int Run(const CliOptions& options) {
         }
     }
 
-    PictureLoadResult loaded = LoadPictureFile(input);
+    PictureLoadResult loaded =
+        options.input == "-" ? LoadPictureDescriptor(STDIN_FILENO) : LoadPictureFile(input);
     if (!loaded.picture) {
-        return FileError(input, loaded.error);
+        return FileError(InputName(options.input), loaded.error);
     }
     const QtPicture& picture = *loaded.picture;
 
@@ -192,9 +213,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (parse.outcome == CliParse::Outcome::UsageError) {
-        std::fprintf(stderr, "clustrova-cli: %s (see --help)\n", parse.error.c_str());
-        return kExitUsage;
+        return UsageError(parse.error);
     }
+    qInstallMessageHandler(DropLibraryMessage);
     // Image plug-ins (JPEG, GIF) and the program folder need an application object.
     static char programName[] = "clustrova-cli";
     int qtArgc = 1;
@@ -203,10 +224,9 @@ int main(int argc, char** argv) {
     try {
         return Run(parse.options);
     } catch (const std::invalid_argument& error) {
-        std::fprintf(stderr, "clustrova-cli: %s (see --help)\n", error.what());
-        return kExitUsage;
+        return UsageError(error.what());
     } catch (const std::bad_alloc&) {
-        return FileError(QFile::decodeName(parse.options.input.c_str()),
+        return FileError(InputName(parse.options.input),
                          QStringLiteral("not enough memory for this run"));
     } catch (const std::exception& error) {
         return FileError(std::string(error.what()));
