@@ -1,8 +1,11 @@
 #include "cli_options.h"
 
+#include "argument_checks.h"
+
 #include <charconv>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -217,14 +220,7 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name == "--json") {
-            if (equals != std::string::npos) {
-                return Usage("--json takes no value");
-            }
-            options.json = true;
-            continue;
-        }
-        if (!TakesValue(name)) {
+        if (name != "--json" && !TakesValue(name)) {
             return Usage("unknown option " + Quoted(name));
         }
         for (const std::string& earlier : seen) {
@@ -233,6 +229,13 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             }
         }
         seen.push_back(name);
+        if (name == "--json") {
+            if (equals != std::string::npos) {
+                return Usage("--json takes no value");
+            }
+            options.json = true;
+            continue;
+        }
         std::string value;
         if (equals != std::string::npos) {
             value = argument.substr(equals + 1);
@@ -254,6 +257,16 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
                      (given == 1 ? " centre" : " centres") + " but --clusters is " +
                      std::to_string(options.clusters));
     }
+    // The routine's own range for given centres, checked before any file is read.
+    try {
+        if (options.method == CliMethod::Fcm) {
+            CheckFcmInitialCentres(options.clusters, options.centres ? &*options.centres : nullptr);
+        } else if (options.method == CliMethod::Hcm) {
+            CheckHcmInitialCentres(options.clusters, options.centres ? &*options.centres : nullptr);
+        }
+    } catch (const std::invalid_argument& error) {
+        return Usage(std::string("--centres: ") + error.what());
+    }
     parse.outcome = CliParse::Outcome::Run;
     return parse;
 }
@@ -261,7 +274,7 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
 std::string CliUsage() {
     return R"(Usage: clustrova-cli INPUT [options]
 Segments a BMP, JPG or GIF picture by clustering its colours with fuzzy c-means (fcm) or
-hard c-means (hcm), as the window does.
+hard c-means (hcm), as the window does. INPUT "-" reads the picture from standard input.
 
   --method fcm|hcm|none       method (default fcm); none only loads INPUT, for --output
   --clusters C                number of clusters, 1 to 255 (default 2)
@@ -277,7 +290,8 @@ hard c-means (hcm), as the window does.
                               fcm: initial centres (default random-colours)
   --centres "R,G,B;R,G,B;..." initial centres, one per cluster, in R,G,B order; overrides --init
   --seed N                    fixed seed for the random source (default: from the clock)
-  --threads N                 worker threads, 0 to 1024; 0 uses every core (default 0)
+  --threads N                 worker threads, 0 to 1024, at most one per core; 0 uses every
+                              core (default 0)
   --output FILE               write the result as BMP, or PNG when FILE ends in .png
   --layers DIR                write one BMP layer file per cluster into the folder DIR
   --json                      print one JSON object instead of the summary

@@ -30,15 +30,34 @@ namespace {
 constexpr int kExitFileError = 1;
 constexpr int kExitUsage = 2;
 
-// `path` as the user gave it, bytes and all.
-int FileError(const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "error: %s: %s\n", path.c_str(), reason.c_str());
-    return kExitFileError;
+// Every message is one line: control characters in a name or value are shown escaped.
+void PrintMessage(const char* prefix, const std::string& message, const char* suffix) {
+    std::fprintf(stderr, "%s%s%s\n", prefix, EscapeControlCharacters(message).c_str(), suffix);
 }
 
 int FileError(const std::string& message) {
-    std::fprintf(stderr, "error: %s\n", message.c_str());
+    PrintMessage("error: ", message, "");
     return kExitFileError;
+}
+
+// `path` as the user gave it, bytes and all.
+int FileError(const std::string& path, const std::string& reason) {
+    return FileError(path + ": " + reason);
+}
+
+int UsageError(const std::string& message) {
+    PrintMessage("clustrova-cli: ", message, " (see --help)");
+    return kExitUsage;
+}
+
+// Qt and its plug-ins log to standard error (the JPEG decoder's "Corrupt JPEG data: ..."); the
+// tool's standard error holds its own one line and nothing else. A picture's load puts what the
+// decoder said into its reason.
+void DropLibraryMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// The name messages give the input: "-" is standard input.
+std::string InputName(const std::string& input) {
+    return input == "-" ? std::string("standard input") : input;
 }
 
 // Asks the run to stop after SIGINT or SIGTERM and, on a terminal, shows one line on standard
@@ -140,9 +159,10 @@ int Run(const CliOptions& options) {
         }
     }
 
-    PictureLoadResult loaded = LoadPictureFileAt(options.input);
+    PictureLoadResult loaded = options.input == "-" ? LoadPictureDescriptor(STDIN_FILENO)
+                                                    : LoadPictureFileAt(options.input);
     if (!loaded.picture) {
-        return FileError(options.input, loaded.error.toStdString());
+        return FileError(InputName(options.input), loaded.error.toStdString());
     }
     const QtPicture& picture = *loaded.picture;
 
@@ -221,9 +241,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (parse.outcome == CliParse::Outcome::UsageError) {
-        std::fprintf(stderr, "clustrova-cli: %s (see --help)\n", parse.error.c_str());
-        return kExitUsage;
+        return UsageError(parse.error);
     }
+    qInstallMessageHandler(DropLibraryMessage);
     // Image plug-ins (JPEG, GIF) and the program folder need an application object.
     static char programName[] = "clustrova-cli";
     int qtArgc = 1;
@@ -232,10 +252,9 @@ int main(int argc, char** argv) {
     try {
         return Run(parse.options);
     } catch (const std::invalid_argument& error) {
-        std::fprintf(stderr, "clustrova-cli: %s (see --help)\n", error.what());
-        return kExitUsage;
+        return UsageError(error.what());
     } catch (const std::bad_alloc&) {
-        return FileError(parse.options.input, "not enough memory for this run");
+        return FileError(InputName(parse.options.input), "not enough memory for this run");
     } catch (const std::exception& error) {
         return FileError(std::string(error.what()));
     }

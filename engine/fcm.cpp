@@ -17,10 +17,6 @@
 
 namespace {
 
-// Given centres may lie outside 0..255 (as mean - sigma ones do); this bound keeps every
-// distance and power of the passes finite and exact enough.
-constexpr std::int32_t kLargestCentreChannel = 1 << 20;
-
 void CheckFcmArguments(std::uint8_t clusters, DistanceKind distance,
                        Defuzzification defuzzification, CentreInit init,
                        const ClusterCentres* initialCentres) {
@@ -41,8 +37,7 @@ void CheckFcmArguments(std::uint8_t clusters, DistanceKind distance,
         throw std::invalid_argument("centre initialisation " + std::to_string(initValue) +
                                     " is not one of 0 to 4");
     }
-    CheckInitialCentres(clusters, initialCentres, -kLargestCentreChannel, kLargestCentreChannel,
-                        "is out of range");
+    CheckFcmInitialCentres(clusters, initialCentres);
 }
 
 double Square(std::int64_t v) {

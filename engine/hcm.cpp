@@ -94,7 +94,7 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
                  std::int32_t maxIterations, std::int32_t minDistance, bool suppressPainting,
                  EngineContext& context, const ClusterCentres* initialCentres) {
     CheckClusterCount(clusters);
-    CheckInitialCentres(clusters, initialCentres, 0, 255, "is outside 0..255");
+    CheckHcmInitialCentres(clusters, initialCentres);
     const std::int32_t passLimit = std::max<std::int32_t>(1, maxIterations);
     ReportProgress(context, EngineStage::Reading, 0, passLimit, 0.0);
     PixelBuffer pixels = ReadPixelBuffer(source);

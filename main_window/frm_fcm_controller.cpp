@@ -165,18 +165,17 @@ void FrmFcmController::Open() {
         if (path.isEmpty()) {
             return;
         }
-        // Two loads give the display and the source picture objects of their own. Both are
-        // made before either is used, so a file that fails leaves everything as it was.
-        PictureLoadResult shown = LoadPictureFile(path);
-        PictureLoadResult source = shown.picture ? LoadPictureFile(path) : PictureLoadResult{};
-        if (!shown.picture || !source.picture) {
-            const QString reason = shown.picture ? source.error : shown.error;
-            report(QStringLiteral("无法打开图片文件 \"%1\": %2").arg(path, reason));
+        // The file is read once: a pipe chosen in the dialog gives its data only once. The
+        // display and the source get picture objects of their own (copies are independent),
+        // and a file that fails leaves everything as it was.
+        const PictureLoadResult loaded = LoadPictureFile(path);
+        if (!loaded.picture) {
+            report(QStringLiteral("无法打开图片文件 \"%1\": %2").arg(path, loaded.error));
             return;
         }
         QtPictureBox& pic = m_window.Pic();
-        pic.SetPicture(*shown.picture);
-        m_source = *source.picture;
+        pic.SetPicture(*loaded.picture);
+        m_source = *loaded.picture;
         const QSizeF frame = m_window.ContainerInnerSize();
         const QSizeF picture = m_window.PicInnerSize();
         m_window.MovePic(static_cast<float>(frame.width() - picture.width()) / 2.0f,

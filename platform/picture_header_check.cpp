@@ -294,7 +294,7 @@ PictureHeaderCheck CheckJpeg(Bytes d) {
     std::int64_t width = 0;
     std::int64_t height = 0;
     bool frame = false;
-    bool scan = false;
+    std::int64_t scans = 0;
     for (;;) {
         if (pos >= size) {
             return Fail(Truncated("JPEG (no end-of-image marker)"));
@@ -310,8 +310,12 @@ PictureHeaderCheck CheckJpeg(Bytes d) {
         }
         const std::uint8_t marker = d[pos++];
         if (marker == 0xD9) {
-            if (!scan) {
+            if (scans == 0) {
                 return Fail("the JPEG file holds no picture data");
+            }
+            if (scans > kMaxJpegScans) {
+                return Fail("JPEG of " + std::to_string(scans) + " scans exceeds the limit of " +
+                            std::to_string(kMaxJpegScans) + " scans");
             }
             return Accept(PictureFormat::Jpeg, width, height);
         }
@@ -349,7 +353,7 @@ PictureHeaderCheck CheckJpeg(Bytes d) {
         if (!frame) {
             return Fail("corrupt JPEG: picture data before the frame header");
         }
-        scan = true;
+        ++scans;
         // Entropy-coded data runs to the next marker other than a stuffed 0xFF00 or a restart.
         for (;;) {
             const void* found = std::memchr(d.data() + pos, 0xFF, size - pos);

@@ -58,6 +58,8 @@ class CliOptionsTest : public QObject {
     void jsonValidityReadsBackExactly_data();
     void jsonValidityReadsBackExactly();
     void distinctColoursIgnoreTheFourthByte();
+    void controlCharactersAreEscaped_data();
+    void controlCharactersAreEscaped();
 };
 
 void CliOptionsTest::defaultsAreTheWindowsStartValues() {
@@ -146,6 +148,13 @@ void CliOptionsTest::boundsAreInclusive() {
     QCOMPARE(*Parsed(With({"--seed", "18446744073709551615"})).seed,
              std::numeric_limits<std::uint64_t>::max());
     QCOMPARE(Parsed(With({"--threads", "1024"})).threads, 1024u);
+    // Given centres: the routine's own range, at both ends.
+    QCOMPARE(Parsed(With({"--centres", "-1048576,0,0;1048576,1048576,1048576"})).centres->size(),
+             2u);
+    QCOMPARE(Parsed(With({"--method", "hcm", "--centres", "0,0,0;255,255,255"})).centres->size(),
+             2u);
+    // Centres of a method that takes none are not looked at.
+    QVERIFY(Parsed(With({"--method", "none", "--centres", "300,0,0;0,0,0"})).centres);
 }
 
 void CliOptionsTest::centresAreGivenRedFirst() {
@@ -226,6 +235,17 @@ void CliOptionsTest::mistakesAreRefusedWithAReason_data() {
         "--centres gives 1 centre but --clusters is 2");
     row("centres more", With({"--clusters", "1", "--centres", "1,2,3;4,5,6"}),
         "--centres gives 2 centres but --clusters is 1");
+    row("centres beyond the fuzzy range", With({"--centres", "0,0,0;1048577,0,0"}),
+        "--centres: initial centre channel 1048577 is out of range");
+    row("centres below the fuzzy range", With({"--centres", "0,-1048577,0;0,0,0"}),
+        "--centres: initial centre channel -1048577 is out of range");
+    row("centres beyond the hard range", With({"--method", "hcm", "--centres", "0,0,256;1,1,1"}),
+        "--centres: initial centre channel 256 is outside 0..255");
+    row("centres below the hard range", With({"--centres", "-1,0,0;1,1,1", "--method", "hcm"}),
+        "--centres: initial centre channel -1 is outside 0..255");
+    row("json twice", With({"--json", "--json"}), "--json is given more than once");
+    row("json twice, one with a value", With({"--json", "--json=1"}),
+        "--json is given more than once");
     row("seed negative", With({"--seed", "-1"}), "--seed: \"-1\" is not a whole number from 0");
     row("seed 2^64", With({"--seed", "18446744073709551616"}), "from 0 to 18446744073709551615");
     row("threads 1025", With({"--threads", "1025"}),
@@ -289,6 +309,39 @@ void CliOptionsTest::distinctColoursIgnoreTheFourthByte() {
     std::memcpy(pixels.bytes.data(), colours, sizeof colours);
     QCOMPARE(CountDistinctColours(pixels), 4);
     QCOMPARE(CountDistinctColours(PixelBuffer()), 0);
+}
+
+void CliOptionsTest::controlCharactersAreEscaped_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("shown"); // as ls --quoting-style=escape shows the name
+    auto row = [](const char* name, QByteArray text, const char* shown) {
+        QTest::newRow(name) << text << QByteArray(shown);
+    };
+    row("plain", "in.bmp", "in.bmp");
+    row("newline", "a\nb.bmp", "a\\nb.bmp");
+    row("escape sequence", "\033[31mred", "\\033[31mred");
+    row("C letters", QByteArray("\a\b\t\v\f\r", 6), "\\a\\b\\t\\v\\f\\r");
+    row("nul and unit separator", QByteArray("x\0y\x1F", 4), "x\\000y\\037");
+    row("delete", "del\x7F", "del\\177");
+    row("backslash", "a\\b", "a\\\\b");
+    row("byte that is not UTF-8", "hi\xFF", "hi\\377");
+    row("cut UTF-8", "\xE4\xB8", "\\344\\270");
+    row("overlong slash", "\xC0\xAF", "\\300\\257");
+    row("surrogate", "\xED\xA0\x80", "\\355\\240\\200");
+    row("C1 control", "c1\xC2\x9Bq", "c1\\302\\233q");
+    row("no-break space", "\xC2\xA0", "\xC2\xA0");
+    row("Chinese and accents", "\xE5\x9B\xBE\xE7\x89\x87 \xC3\xA9",
+        "\xE5\x9B\xBE\xE7\x89\x87 \xC3\xA9");
+    row("four bytes", "\xF0\x9F\x99\x82", "\xF0\x9F\x99\x82");
+    row("beyond U+10FFFF", "\xF4\x90\x80\x80", "\\364\\220\\200\\200");
+}
+
+void CliOptionsTest::controlCharactersAreEscaped() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(QByteArray::fromStdString(
+                 EscapeControlCharacters(std::string_view(text.constData(), text.size()))),
+             shown);
 }
 
 QTEST_APPLESS_MAIN(CliOptionsTest)

@@ -33,6 +33,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <sys/stat.h>
 
@@ -350,6 +354,9 @@ class FrmFcmTest : public QObject {
     void openCentresAndBecomesSource();
     void openCancelledChangesNothing();
     void unreadablePictureChangesNothing();
+    void devicesAndFifosAreRefusedAtOnce_data();
+    void devicesAndFifosAreRefusedAtOnce();
+    void fifoHoldingAPictureOpens();
     void dragLimits_data();
     void dragLimits();
     void dragPastTheFarEdgeLeavesThePicture();
@@ -942,6 +949,60 @@ void FrmFcmTest::unreadablePictureChangesNothing() {
     QCOMPARE(w.LblFP().text() + w.LblTime().text(), labels);
     Click(w.CmdReset());
     QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels()); // the source is unchanged
+}
+
+void FrmFcmTest::devicesAndFifosAreRefusedAtOnce_data() {
+    QTest::addColumn<QString>("name"); // in the test's folder, or absolute
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "is a character device, not a picture file";
+    QTest::newRow("/dev/urandom") << "/dev/urandom"
+                                  << "is a character device, not a picture file";
+    QTest::newRow("FIFO without a writer") << "fifo.bmp"
+                                           << "the file is empty";
+}
+
+void FrmFcmTest::devicesAndFifosAreRefusedAtOnce() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    FrmFcm& w = m_harness->window;
+    const QString path = QDir(m_folder->path()).absoluteFilePath(name);
+    QVERIFY(::mkfifo(QFile::encodeName(m_folder->filePath(QStringLiteral("fifo.bmp"))).constData(),
+                     0600) == 0);
+    // Opening a FIFO without a writer used to wait forever, and /dev/zero was read to 512 MiB:
+    // a hang ends the test by its alarm instead of stalling the suite.
+    ::alarm(60);
+    m_harness->dialogs.openAnswer = path;
+    Click(w.CmdOpen());
+    ::alarm(0);
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    QCOMPARE(m_harness->dialogs.messages[0].text,
+             QStringLiteral("无法打开图片文件 \"%1\": %2").arg(path, reason));
+    QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels());
+    QCOMPARE(w.PicPosition(), QPointF(144, 40));
+}
+
+void FrmFcmTest::fifoHoldingAPictureOpens() {
+    // A FIFO gives its data once: the picture is read once, and becomes display and source.
+    FrmFcm& w = m_harness->window;
+    const QByteArray fifo = QFile::encodeName(m_folder->filePath(QStringLiteral("fifo.bmp")));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    const int keeper = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(keeper >= 0 && writer >= 0);
+    const QByteArray bmp = EncodeBmp(Gradient(60, 40)); // fits the pipe's buffer
+    QCOMPARE(::write(writer, bmp.constData(), static_cast<size_t>(bmp.size())), bmp.size());
+    ::close(writer);
+    ::alarm(60);
+    m_harness->dialogs.openAnswer = QFile::decodeName(fifo);
+    Click(w.CmdOpen());
+    ::alarm(0);
+    ::close(keeper);
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(60, 40));
+    RunPreview(*m_harness);
+    Click(w.CmdReset());
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(60, 40)); // the source came from the FIFO too
 }
 
 void FrmFcmTest::dragLimits_data() {

@@ -697,6 +697,47 @@ QByteArray JpegFile(const QImage& image, bool progressive, int quality) {
     return bytes;
 }
 
+namespace {
+
+// Where each scan of a JPEG ends (the offset of the marker after its entropy-coded data).
+std::vector<int> JpegScanEnds(const QByteArray& jpeg) {
+    std::vector<int> ends;
+    const auto at = [&](int i) { return static_cast<std::uint8_t>(jpeg[i]); };
+    int pos = 2;
+    while (pos + 3 < jpeg.size() && at(pos) == 0xFF && at(pos + 1) != 0xD9) {
+        const int marker = at(pos + 1);
+        pos += 2 + (at(pos + 2) << 8 | at(pos + 3));
+        if (marker != 0xDA) {
+            continue;
+        }
+        while (pos + 1 < jpeg.size() &&
+               !(at(pos) == 0xFF && at(pos + 1) != 0 && (at(pos + 1) & 0xF8) != 0xD0)) {
+            ++pos; // entropy-coded data, stuffed bytes and restart markers
+        }
+        ends.push_back(pos);
+    }
+    return ends;
+}
+
+} // namespace
+
+QByteArray JpegWithScans(const QByteArray& jpeg, int scans) {
+    const std::vector<int> ends = JpegScanEnds(jpeg);
+    if (ends.size() < 2) {
+        throw std::runtime_error("JpegWithScans needs a JPEG of two scans or more");
+    }
+    const int from = ends[ends.size() - 2];
+    const int to = ends.back();
+    QByteArray out = jpeg.left(to);
+    const QByteArray last = jpeg.mid(from, to - from);
+    for (int count = static_cast<int>(ends.size()); count < scans; ++count) {
+        out.append(last);
+    }
+    return out.append(jpeg.mid(to));
+}
+
+int JpegScanCount(const QByteArray& jpeg) { return static_cast<int>(JpegScanEnds(jpeg).size()); }
+
 std::vector<PictureFixture> BmpFixtures() {
     return {
         PaletteBmp("bmp-1bit", 1, 2, false),

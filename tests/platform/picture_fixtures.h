@@ -73,6 +73,14 @@ QByteArray GifImageData(const std::vector<int>& indices, int minimumCodeSize);
 
 QByteArray JpegFile(const QImage& image, bool progressive, int quality);
 
+// The JPEG with its last scan (the segments after the scan before it, and its data) repeated
+// until the file holds `scans` scans; the scan count of `jpeg` when it already holds as many.
+// A progressive file stays decodable: a repeated refinement only refines again.
+QByteArray JpegWithScans(const QByteArray& jpeg, int scans);
+
+// The number of start-of-scan markers in a JPEG's marker structure.
+int JpegScanCount(const QByteArray& jpeg);
+
 // --- Tables ------------------------------------------------------------------------------
 
 // Every BMP variant: 1/4/8-bit palettes, RLE8/RLE4, 16 (5-5-5 and 5-6-5), 24 and 32-bit

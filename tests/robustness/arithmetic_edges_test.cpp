@@ -1,22 +1,25 @@
 // The engine at the edges of its arithmetic: pass limits at both ends of the 32-bit range, the
 // stop rule's c x min-distance product wrapping as 32-bit arithmetic does, distances from
-// centres far outside 0..255 computed exactly, and enumeration values far outside their range
-// refused before any work.
+// centres far outside 0..255 computed exactly, enumeration values far outside their range
+// refused before any work, and thread counts far beyond the cores.
 
 #include "fcm.h"
 #include "fcm_kernel.h"
 #include "hcm.h"
+#include "parallel.h"
 #include "picture.h"
 #include "random_source.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -286,6 +289,23 @@ TEST(Enumerations, ValuesAtTheEndsOfTheRangeAreRefusedBeforeAnyWork) {
         EXPECT_EQ(layers.saved, 0);
         EXPECT_EQ(display.RefreshCount(), 0);
         EXPECT_EQ(workBox.RefreshCount(), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Any request, up to the largest the tool accepts, gets at most one worker per core, as a
+// request of 0 does: more would only add stacks and buffers, so a run asking for 1024 threads
+// needs the memory of one asking for 0.
+TEST(ThreadCount, NeverMoreWorkersThanCores) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_EQ(WorkerCount(0), cores);
+    EXPECT_EQ(WorkerCount(1), 1u);
+    EXPECT_EQ(WorkerCount(cores), cores);
+    for (const unsigned requested : {cores + 1, 2 * cores, 1024u, 1u << 31}) {
+        EXPECT_EQ(WorkerCount(requested), cores) << requested;
     }
 }
 
