@@ -13,6 +13,7 @@
 #include "tick_clock.h"
 #include "user_dialogs.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QThread>
 
@@ -312,6 +313,10 @@ void FrmFcmController::finishRun() {
             m_window.LblFP().setText(ValidityCaption(job->validity));
         }
         m_window.LblTime().setText(TimeCaption(ElapsedTicks(job->start, m_clock.TickCount())));
+        // The folder's path can be long, so it stands in the label's tooltip and the laid-out
+        // form keeps its look.
+        m_window.LblTime().setToolTip(
+            LayerFilesLine(job->written.size(), QDir::toNativeSeparators(m_layers.Folder())));
         emit runFinished(true);
     } catch (const std::exception& failure) {
         report(QStringLiteral("运算失败: %1").arg(WhatOf(failure)));

@@ -146,6 +146,10 @@ QString TimeCaption(std::uint32_t milliseconds) {
     return QStringLiteral("共用时") + QString::number(milliseconds) + QStringLiteral("毫秒!");
 }
 
+QString LayerFilesLine(std::size_t count, const QString& folder) {
+    return QStringLiteral("图层文件 %1 个: %2").arg(static_cast<qulonglong>(count)).arg(folder);
+}
+
 QString QtFileFilter(const QString& commonDialogFilter) {
     const QStringList parts = commonDialogFilter.split(QLatin1Char('|'));
     QStringList filters;

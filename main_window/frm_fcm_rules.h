@@ -86,6 +86,9 @@ QString ValidityCaption(double validity, const QLocale& locale = QLocale());
 // "共用时", the milliseconds, "毫秒!".
 QString TimeCaption(std::uint32_t milliseconds);
 
+// Where a run's layer files went: "图层文件 4 个: /path/to/folder".
+QString LayerFilesLine(std::size_t count, const QString& folder);
+
 // Milliseconds from tick count `start` to `end`, wrapping at 2^32 like the counter does.
 constexpr std::uint32_t ElapsedTicks(std::uint32_t start, std::uint32_t end) { return end - start; }
 

@@ -326,6 +326,10 @@ void FrmFcmRulesTest::captions() {
     QCOMPARE(TimeCaption(1234), QStringLiteral("共用时1234毫秒!"));
     QCOMPARE(TimeCaption(0), QStringLiteral("共用时0毫秒!"));
     QCOMPARE(TimeCaption(4294967295u), QStringLiteral("共用时4294967295毫秒!"));
+    QCOMPARE(LayerFilesLine(4, QStringLiteral("/path/to/folder")),
+             QStringLiteral("图层文件 4 个: /path/to/folder"));
+    QCOMPARE(LayerFilesLine(128, QStringLiteral("C:\\图像")),
+             QStringLiteral("图层文件 128 个: C:\\图像"));
 }
 
 void FrmFcmRulesTest::validityFollowsLocale() {

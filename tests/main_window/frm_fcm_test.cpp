@@ -347,6 +347,8 @@ class FrmFcmTest : public QObject {
     void runAndSaveIgnoreTheZoom_data();
     void runAndSaveIgnoreTheZoom();
     void showSourceTogglesAndSaveWritesWhatIsShown();
+    void layerFilesLine_data();
+    void layerFilesLine();
 
   private:
     QString openGradient(int width, int height);
@@ -1285,6 +1287,41 @@ void FrmFcmTest::showSourceTogglesAndSaveWritesWhatIsShown() {
     QVERIFY(!showSource.isEnabled());
     ChooseFromPictureMenu(w, showSource);
     QCOMPARE(w.Pic().ImagePixels(), Gradient(40, 30));
+}
+
+void FrmFcmTest::layerFilesLine_data() {
+    QTest::addColumn<bool>("hard");
+    QTest::addColumn<int>("iniCenter");
+    QTest::addColumn<int>("files");
+    QTest::newRow("fuzzy, random colours: one file per cluster") << false << 0 << 2;
+    QTest::newRow("fuzzy, hard c-means start: its layers too") << false << 4 << 4;
+    QTest::newRow("hard c-means") << true << 0 << 2;
+}
+
+void FrmFcmTest::layerFilesLine() {
+    QFETCH(bool, hard);
+    QFETCH(int, iniCenter);
+    QFETCH(int, files);
+    FrmFcm& w = m_harness->window;
+    QVERIFY(w.LblTime().toolTip().isEmpty());
+    Click(w.RadIniCenter(iniCenter));
+    if (hard) {
+        Click(w.ChkFcmOrHcm());
+    }
+    RunPreview(*m_harness);
+    const QString folder = m_harness->layers.Folder();
+    QCOMPARE(LayerFileCount(folder), files);
+    QCOMPARE(w.LblTime().toolTip(),
+             QStringLiteral("图层文件 %1 个: %2").arg(files).arg(QDir::toNativeSeparators(folder)));
+    // The label itself keeps its text and place.
+    QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
+    QCOMPARE(w.LblTime().geometry(), QRect(584, 288, 153, 19));
+
+    // The next run says what it wrote, not what the folder holds by then.
+    RunPreview(*m_harness);
+    QCOMPARE(LayerFileCount(folder), 2 * files);
+    QCOMPARE(w.LblTime().toolTip(),
+             QStringLiteral("图层文件 %1 个: %2").arg(files).arg(QDir::toNativeSeparators(folder)));
 }
 
 QTEST_MAIN(FrmFcmTest)
