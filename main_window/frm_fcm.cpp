@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -41,6 +42,7 @@ const QString kTitle = QStringLiteral("图像聚类");
 const QString kIconPath = QStringLiteral(":/icon/app.png");
 constexpr ColourValue kSystemInactiveCaption = kSystemColourFlag | 3u;
 constexpr int kContainerBorder = 2; // the sunken frame of a picture box, pixels
+constexpr int kBusyVeilAlpha = 150; // of 255: how much the veil hides of the form below it
 constexpr int kWheelStep = 120;     // eighths of a degree: one notch of a common mouse wheel
 
 // The widget that takes the keyboard focus for `control`: itself, or the first part of it
@@ -75,6 +77,23 @@ QWidget* MakeContainer(QWidget* parent, const QRect& geometry, QWidget** innerAr
     *innerArea = inner;
     return frame;
 }
+
+// Drawn over the whole form while a run goes: greys what lies below and takes the pointer, so
+// that the controls below see neither hover nor clicks and the busy pointer shows over them.
+class BusyVeilWidget final : public QWidget {
+  public:
+    explicit BusyVeilWidget(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("BusyVeil"));
+        setCursor(Qt::BusyCursor);
+        hide();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), FrmFcm::BusyVeilColour());
+    }
+};
 
 } // namespace
 
@@ -223,8 +242,10 @@ void FrmFcm::build(WidgetHost& host) {
     m_cmdCancel->setGeometry(time.right() + 1 - kCancelWidth, time.top() - 2, kCancelWidth,
                              time.height() + 4);
     m_cmdCancel->setFocusPolicy(Qt::NoFocus);
+    m_cmdCancel->setCursor(Qt::ArrowCursor); // live while the form around it shows busy
     m_cmdCancel->hide();
     connect(m_cmdCancel, &QPushButton::clicked, this, &FrmFcm::cancelRequested);
+    m_busyVeil = new BusyVeilWidget(this);
 
     buildPictureMenu();
 }
@@ -257,6 +278,12 @@ void FrmFcm::ShowPictureMenuState(bool canZoomIn, bool canZoomOut, bool sourceSh
     m_showSourceAction->setEnabled(resultKept);
 }
 
+QColor FrmFcm::BusyVeilColour() {
+    QColor colour = ColourFromValue(kSystemButtonFace);
+    colour.setAlpha(kBusyVeilAlpha);
+    return colour;
+}
+
 void FrmFcm::ShowRunning(bool running) {
     if (running == m_running) {
         return;
@@ -268,9 +295,15 @@ void FrmFcm::ShowRunning(bool running) {
         qApp->installEventFilter(this);
         setCursor(Qt::BusyCursor);
         m_pictureMenu->hide();
+        m_busyVeil->setGeometry(rect());
+        m_busyVeil->show();
+        m_busyVeil->raise();
+        m_runProgress->raise();
+        m_cmdCancel->raise();
     } else {
         qApp->removeEventFilter(this);
         unsetCursor();
+        m_busyVeil->hide();
     }
     LblTime().setVisible(!running);
     m_runProgress->setVisible(running);

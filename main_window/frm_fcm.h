@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QPointF>
 #include <QSizeF>
@@ -76,11 +77,16 @@ class FrmFcm : public QWidget {
     void CentreOnScreen();
 
     // While a run goes on the window takes no input but Esc and "取消" (both ask to cancel), shows
-    // the busy cursor and the run's progress in place of the time label, and keeps repainting.
-    // The controls keep their own state: their Enabled properties have looks and stored values
-    // of their own, so input is held back before it reaches them instead.
+    // the run's progress in place of the time label, and keeps repainting. A veil over the whole
+    // form greys every control that ignores input and shows the busy pointer over them; the
+    // progress and "取消" stand above it. The controls keep their own state: their Enabled
+    // properties have looks and stored values of their own, so input is held back before it
+    // reaches them and the veil alone gives the inactive look.
     void ShowRunning(bool running);
     bool IsShowingRun() const { return m_running; }
+    QWidget& BusyVeil() const { return *m_busyVeil; }
+    // The veil's colour; its alpha says how much of the form shows through.
+    static QColor BusyVeilColour();
     // `percent` of the whole run, and where it stands in words.
     void ShowRunProgress(int percent, const QString& text);
     QProgressBar& RunProgress() const { return *m_runProgress; }
@@ -139,6 +145,7 @@ class FrmFcm : public QWidget {
     float m_picTop = 0.0f;
     QProgressBar* m_runProgress = nullptr;
     QPushButton* m_cmdCancel = nullptr;
+    QWidget* m_busyVeil = nullptr;
     bool m_running = false;
     QMenu* m_pictureMenu = nullptr;
     QAction* m_fitAction = nullptr;
