@@ -20,12 +20,15 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +42,8 @@ const QString kTitle = QStringLiteral("图像聚类");
 const QString kIconPath = QStringLiteral(":/icon/app.png");
 constexpr ColourValue kSystemInactiveCaption = kSystemColourFlag | 3u;
 constexpr int kContainerBorder = 2; // the sunken frame of a picture box, pixels
+constexpr int kBusyVeilAlpha = 150; // of 255: how much the veil hides of the form below it
+constexpr int kWheelStep = 120;     // eighths of a degree: one notch of a common mouse wheel
 
 // The widget that takes the keyboard focus for `control`: itself, or the first part of it
 // that accepts focus by the Tab key (the radio button's mark, the text box's editor).
@@ -72,6 +77,23 @@ QWidget* MakeContainer(QWidget* parent, const QRect& geometry, QWidget** innerAr
     *innerArea = inner;
     return frame;
 }
+
+// Drawn over the whole form while a run goes: greys what lies below and takes the pointer, so
+// that the controls below see neither hover nor clicks and the busy pointer shows over them.
+class BusyVeilWidget final : public QWidget {
+  public:
+    explicit BusyVeilWidget(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("BusyVeil"));
+        setCursor(Qt::BusyCursor);
+        hide();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), FrmFcm::BusyVeilColour());
+    }
+};
 
 } // namespace
 
@@ -220,8 +242,46 @@ void FrmFcm::build(WidgetHost& host) {
     m_cmdCancel->setGeometry(time.right() + 1 - kCancelWidth, time.top() - 2, kCancelWidth,
                              time.height() + 4);
     m_cmdCancel->setFocusPolicy(Qt::NoFocus);
+    m_cmdCancel->setCursor(Qt::ArrowCursor); // live while the form around it shows busy
     m_cmdCancel->hide();
     connect(m_cmdCancel, &QPushButton::clicked, this, &FrmFcm::cancelRequested);
+    m_busyVeil = new BusyVeilWidget(this);
+
+    buildPictureMenu();
+}
+
+void FrmFcm::buildPictureMenu() {
+    m_pictureMenu = new QMenu(this);
+    m_pictureMenu->setObjectName(QStringLiteral("PictureMenu"));
+    m_pictureMenu->setFont(font());
+    m_fitAction = m_pictureMenu->addAction(QStringLiteral("适应窗口"));
+    m_actualSizeAction = m_pictureMenu->addAction(QStringLiteral("实际大小"));
+    m_zoomInAction = m_pictureMenu->addAction(QStringLiteral("放大"));
+    m_zoomOutAction = m_pictureMenu->addAction(QStringLiteral("缩小"));
+    m_pictureMenu->addSeparator();
+    m_showSourceAction = m_pictureMenu->addAction(QStringLiteral("显示原图"));
+    m_showSourceAction->setCheckable(true);
+    ShowPictureMenuState(true, true, true, false);
+
+    // Pic passes the right click on to the area it stands in, so both open the menu.
+    m_containerArea->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_containerArea, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { m_pictureMenu->popup(m_containerArea->mapToGlobal(at)); });
+    m_containerArea->installEventFilter(this);
+}
+
+void FrmFcm::ShowPictureMenuState(bool canZoomIn, bool canZoomOut, bool sourceShown,
+                                  bool resultKept) {
+    m_zoomInAction->setEnabled(canZoomIn);
+    m_zoomOutAction->setEnabled(canZoomOut);
+    m_showSourceAction->setChecked(sourceShown);
+    m_showSourceAction->setEnabled(resultKept);
+}
+
+QColor FrmFcm::BusyVeilColour() {
+    QColor colour = ColourFromValue(kSystemButtonFace);
+    colour.setAlpha(kBusyVeilAlpha);
+    return colour;
 }
 
 void FrmFcm::ShowRunning(bool running) {
@@ -234,9 +294,16 @@ void FrmFcm::ShowRunning(bool running) {
         m_runProgress->setFormat(QString());
         qApp->installEventFilter(this);
         setCursor(Qt::BusyCursor);
+        m_pictureMenu->hide();
+        m_busyVeil->setGeometry(rect());
+        m_busyVeil->show();
+        m_busyVeil->raise();
+        m_runProgress->raise();
+        m_cmdCancel->raise();
     } else {
         qApp->removeEventFilter(this);
         unsetCursor();
+        m_busyVeil->hide();
     }
     LblTime().setVisible(!running);
     m_runProgress->setVisible(running);
@@ -248,9 +315,31 @@ void FrmFcm::ShowRunProgress(int percent, const QString& text) {
     m_runProgress->setFormat(text);
 }
 
+bool FrmFcm::zoomByWheel(QWheelEvent& event) {
+    if (!event.modifiers().testFlag(Qt::ControlModifier)) {
+        m_wheelAngle = 0;
+        return false; // the wheel alone does nothing over the picture
+    }
+    // A fine-grained wheel or touchpad reports parts of a notch; they add up to whole steps.
+    m_wheelAngle += event.angleDelta().y();
+    const int steps = m_wheelAngle / kWheelStep;
+    m_wheelAngle -= steps * kWheelStep;
+    event.accept();
+    if (steps != 0) {
+        emit zoomAtRequested(steps, event.position());
+    }
+    return true;
+}
+
 bool FrmFcm::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_running) {
+        if (watched == m_containerArea && event->type() == QEvent::Wheel) {
+            return zoomByWheel(*static_cast<QWheelEvent*>(event));
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!m_running || widget == nullptr || widget->window() != this) {
+    if (widget == nullptr || widget->window() != this) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
@@ -300,6 +389,12 @@ void FrmFcm::connectIntents() {
 
     connect(&Pic(), &QtPictureBox::MouseDown, this, &FrmFcm::picMouseDown);
     connect(&Pic(), &QtPictureBox::MouseMove, this, &FrmFcm::picMouseMove);
+
+    connect(m_fitAction, &QAction::triggered, this, &FrmFcm::fitRequested);
+    connect(m_actualSizeAction, &QAction::triggered, this, &FrmFcm::actualSizeRequested);
+    connect(m_zoomInAction, &QAction::triggered, this, &FrmFcm::zoomInRequested);
+    connect(m_zoomOutAction, &QAction::triggered, this, &FrmFcm::zoomOutRequested);
+    connect(m_showSourceAction, &QAction::triggered, this, &FrmFcm::showSourceRequested);
 }
 
 template <typename Widget> Widget& FrmFcm::control(const QString& key) const {

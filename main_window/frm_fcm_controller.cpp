@@ -13,6 +13,7 @@
 #include "tick_clock.h"
 #include "user_dialogs.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QThread>
 
@@ -154,6 +155,9 @@ FrmFcmController::~FrmFcmController() {
 void FrmFcmController::Load() {
     m_options = SegmentOptions{};
     m_source = m_window.Pic().HeldPicture();
+    m_result = QImage();
+    m_sourceShown = true;
+    showPictureState();
 }
 
 void FrmFcmController::Open() {
@@ -174,8 +178,12 @@ void FrmFcmController::Open() {
             return;
         }
         QtPictureBox& pic = m_window.Pic();
+        pic.setZoom(1.0); // a new picture starts at its own size
         pic.SetPicture(*loaded.picture);
         m_source = *loaded.picture;
+        m_result = QImage();
+        m_sourceShown = true;
+        showPictureState();
         const QSizeF frame = m_window.ContainerInnerSize();
         const QSizeF picture = m_window.PicInnerSize();
         m_window.MovePic(static_cast<float>(frame.width() - picture.width()) / 2.0f,
@@ -283,6 +291,9 @@ void FrmFcmController::finishRun() {
         // (hard c-means paints before it writes its layers), now goes to the window's own.
         if (job->display.RefreshCount() > 0) {
             m_window.Pic().ShowPixels(job->display.Image());
+            m_result = m_window.Pic().Image(); // shares the display's pixels
+            m_sourceShown = false;
+            showPictureState();
         }
         const PixelBuffer& work = job->work.Image();
         if (work.width > 0 || job->work.RefreshCount() > 0) {
@@ -301,6 +312,10 @@ void FrmFcmController::finishRun() {
             m_window.LblFP().setText(ValidityCaption(job->validity));
         }
         m_window.LblTime().setText(TimeCaption(ElapsedTicks(job->start, m_clock.TickCount())));
+        // The folder's path can be long, so it stands in the label's tooltip and the laid-out
+        // form keeps its look.
+        m_window.LblTime().setToolTip(
+            LayerFilesLine(job->written.size(), QDir::toNativeSeparators(m_layers.Folder())));
         emit runFinished(true);
     } catch (const std::exception& failure) {
         report(QStringLiteral("运算失败: %1").arg(WhatOf(failure)));
@@ -311,7 +326,92 @@ void FrmFcmController::finishRun() {
 void FrmFcmController::Reset() {
     if (!Running()) {
         m_window.Pic().SetPicture(m_source);
+        m_sourceShown = true;
+        showPictureState();
     }
+}
+
+void FrmFcmController::ToggleSource() {
+    if (Running() || m_result.isNull()) {
+        showPictureState();
+        return;
+    }
+    try {
+        if (m_sourceShown) {
+            m_window.Pic().ShowImage(m_result);
+        } else {
+            m_window.Pic().SetPicture(m_source);
+        }
+        m_sourceShown = !m_sourceShown;
+    } catch (const std::exception& failure) {
+        report(QStringLiteral("无法显示图片: %1").arg(WhatOf(failure)));
+    }
+    showPictureState();
+}
+
+void FrmFcmController::FitPicture() {
+    if (Running()) {
+        return;
+    }
+    QtPictureBox& pic = m_window.Pic();
+    const QSizeF frame = m_window.ContainerInnerSize();
+    pic.setZoom(FitZoom(pic.BoxSize(), frame));
+    const QSizeF shown = m_window.PicInnerSize();
+    m_window.MovePic(static_cast<float>(frame.width() - shown.width()) / 2.0f,
+                     static_cast<float>(frame.height() - shown.height()) / 2.0f);
+    showPictureState();
+}
+
+void FrmFcmController::ActualSize() {
+    if (!Running()) {
+        zoomTo(1.0, frameCentre());
+    }
+}
+
+void FrmFcmController::ZoomIn() {
+    if (!Running()) {
+        zoomTo(SteppedZoom(m_window.Pic().Zoom(), 1), frameCentre());
+    }
+}
+
+void FrmFcmController::ZoomOut() {
+    if (!Running()) {
+        zoomTo(SteppedZoom(m_window.Pic().Zoom(), -1), frameCentre());
+    }
+}
+
+void FrmFcmController::ZoomAt(int steps, QPointF at) {
+    if (!Running()) {
+        zoomTo(SteppedZoom(m_window.Pic().Zoom(), steps), at);
+    }
+}
+
+void FrmFcmController::zoomTo(double zoom, QPointF anchor) {
+    QtPictureBox& pic = m_window.Pic();
+    const QSizeF before = m_window.PicInnerSize();
+    const QPointF position = m_window.PicPosition();
+    pic.setZoom(zoom);
+    const QSizeF after = m_window.PicInnerSize();
+    const QSizeF frame = m_window.ContainerInnerSize();
+    m_window.MovePic(
+        ZoomedPosition(static_cast<float>(position.x()), static_cast<float>(anchor.x()),
+                       static_cast<float>(before.width()), static_cast<float>(after.width()),
+                       static_cast<float>(frame.width())),
+        ZoomedPosition(static_cast<float>(position.y()), static_cast<float>(anchor.y()),
+                       static_cast<float>(before.height()), static_cast<float>(after.height()),
+                       static_cast<float>(frame.height())));
+    showPictureState();
+}
+
+QPointF FrmFcmController::frameCentre() const {
+    const QSizeF frame = m_window.ContainerInnerSize();
+    return {frame.width() / 2.0, frame.height() / 2.0};
+}
+
+void FrmFcmController::showPictureState() {
+    const double zoom = m_window.Pic().Zoom();
+    m_window.ShowPictureMenuState(CanZoomIn(zoom), CanZoomOut(zoom), m_sourceShown,
+                                  !m_result.isNull());
 }
 
 void FrmFcmController::PicMouseDown(int button, int, float x, float y) {
@@ -381,5 +481,11 @@ void ConnectFrmFcm(FrmFcm& window, FrmFcmController& controller) {
     QObject::connect(&window, &FrmFcm::picMouseDown, c, &FrmFcmController::PicMouseDown);
     QObject::connect(&window, &FrmFcm::picMouseMove, c, &FrmFcmController::PicMouseMove);
     QObject::connect(&window, &FrmFcm::cancelRequested, c, &FrmFcmController::Cancel);
+    QObject::connect(&window, &FrmFcm::fitRequested, c, &FrmFcmController::FitPicture);
+    QObject::connect(&window, &FrmFcm::actualSizeRequested, c, &FrmFcmController::ActualSize);
+    QObject::connect(&window, &FrmFcm::zoomInRequested, c, &FrmFcmController::ZoomIn);
+    QObject::connect(&window, &FrmFcm::zoomOutRequested, c, &FrmFcmController::ZoomOut);
+    QObject::connect(&window, &FrmFcm::zoomAtRequested, c, &FrmFcmController::ZoomAt);
+    QObject::connect(&window, &FrmFcm::showSourceRequested, c, &FrmFcmController::ToggleSource);
     controller.Load();
 }

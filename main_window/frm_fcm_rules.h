@@ -5,8 +5,11 @@
 #include "options.h"
 
 #include <QLocale>
+#include <QSizeF>
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -47,6 +50,33 @@ QString BmpSaveName(const QString& name);
 std::optional<float> DragPosition(float current, float pointer, float anchor, float frameInner,
                                   float pictureInner);
 
+// The display's zoom steps, as fractions of the picture's own size, smallest first: 10 % to 800 %.
+inline constexpr std::array<double, 14> kZoomSteps = {
+    0.1, 0.15, 0.2, 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0};
+
+// `zoom` moved by `steps` zoom steps: up (steps > 0) or down (steps < 0) to the next step that
+// lies beyond it, once per step, stopping at 800 % going up and at 10 % going down. A zoom
+// between two steps (a fitted picture's) goes to the neighbouring step first; one beyond the last
+// step in the direction asked stays as it is.
+double SteppedZoom(double zoom, int steps);
+
+// Whether SteppedZoom(zoom, 1) (or -1) would change the zoom.
+bool CanZoomIn(double zoom);
+bool CanZoomOut(double zoom);
+
+// The zoom at which the whole picture shows in the frame as large as it can: the smaller of the
+// ratios of frame to picture, width and height. Unbounded by the zoom steps, so that a large
+// picture shrinks below 10 % and a tiny one grows past 800 % to fill the frame. 1 when either
+// size is empty.
+double FitZoom(QSizeF picture, QSizeF frame);
+
+// One axis of a zoom of the display about `anchor`, all in pixels of the frame's inner area:
+// `current` is the display's left (or top), `before` and `after` its shown width (or height)
+// before and after the zoom. The point of the picture under the anchor stays under it; then the
+// drag limits for the new size hold: a picture no larger than the frame lies wholly inside it
+// (0 to frameInner - after), a larger one leaves no gap at either edge (frameInner - after to 0).
+float ZoomedPosition(float current, float anchor, float before, float after, float frameInner);
+
 // Only the left button alone drags (the button argument of MouseDown/MouseMove, 1 = left).
 constexpr bool IsDragButton(int button) { return button == 1; }
 
@@ -55,6 +85,9 @@ QString ValidityCaption(double validity, const QLocale& locale = QLocale());
 
 // "共用时", the milliseconds, "毫秒!".
 QString TimeCaption(std::uint32_t milliseconds);
+
+// Where a run's layer files went: "图层文件 4 个: /path/to/folder".
+QString LayerFilesLine(std::size_t count, const QString& folder);
 
 // Milliseconds from tick count `start` to `end`, wrapping at 2^32 like the counter does.
 constexpr std::uint32_t ElapsedTicks(std::uint32_t start, std::uint32_t end) { return end - start; }

@@ -21,24 +21,28 @@
 #include "tick_clock.h"
 #include "user_dialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -205,6 +209,87 @@ void Click(QWidget& widget) {
     QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
 }
 
+// A right click on `on` at `at` (its own pixels), with the context menu request the platform
+// makes of it (Qt Test delivers the mouse events alone).
+void RightClick(QWidget& on, QPoint at) {
+    QTest::mousePress(&on, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, on.mapToGlobal(at));
+    QApplication::sendEvent(&on, &request);
+    QTest::mouseRelease(&on, Qt::RightButton, {}, at);
+}
+
+// Right-clicks `on` at `at`, which opens the picture menu, and clicks `item` in it as a hand
+// would. A disabled item takes no click; the menu then stays open and is closed.
+void ChooseFromPictureMenu(FrmFcm& window, QWidget& on, QPoint at, QAction& item) {
+    QMenu& menu = window.PictureMenu();
+    RightClick(on, at);
+    QTRY_VERIFY(menu.isVisible());
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(&item).center());
+    menu.hide();
+}
+
+void ChooseFromPictureMenu(FrmFcm& window, QAction& item) {
+    QtPictureBox& pic = window.Pic();
+    // A point of Pic that the frame shows, whatever Pic's size and place.
+    const QRect visible = QRect(-pic.pos(), window.ContainerArea().size()).intersected(pic.rect());
+    ChooseFromPictureMenu(window, pic, visible.center(), item);
+}
+
+// Zooms by `steps` menu steps ("放大" up, "缩小" down).
+void ZoomByMenu(FrmFcm& window, int steps) {
+    for (; steps > 0; --steps) {
+        ChooseFromPictureMenu(window, window.ZoomInAction());
+    }
+    for (; steps < 0; ++steps) {
+        ChooseFromPictureMenu(window, window.ZoomOutAction());
+    }
+}
+
+// One turn of the wheel over `widget` at `at` (its own pixels): `angle` in eighths of a degree,
+// 120 a notch, positive away from the user.
+void TurnWheel(QWidget& widget, QPointF at, int angle, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    // Marked as coming from the platform: Qt passes on to the widgets below only such a wheel
+    // event, so one that Pic leaves reaches the area it stands in.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(&widget, &event);
+}
+
+// The grab of `widget` as 32-bit RGB.
+QImage Grab(QWidget& widget, const QRect& area = QRect()) {
+    return widget.grab(area.isNull() ? widget.rect() : area)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether `shown` is `image` enlarged, each pixel of the image a block; looked at in the middle
+// of each block, where rounding of the block edges cannot matter.
+bool ShowsBlocks(const QImage& shown, const QImage& image) {
+    const double zx = double(shown.width()) / image.width();
+    const double zy = double(shown.height()) / image.height();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QPoint middle(int((x + 0.5) * zx), int((y + 0.5) * zy));
+            if (shown.pixel(middle) != image.pixel(x, y)) {
+                qWarning("pixel %d,%d shows %08x instead of %08x", x, y, shown.pixel(middle),
+                         image.pixel(x, y));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Which pixel of the picture lies under `at`, a point of Container's inner area, as Pic shows
+// it now; fractions of a pixel kept.
+QPointF PicturePointAt(FrmFcm& window, QPointF at) {
+    const QSizeF shown = window.PicInnerSize();
+    const QSize box = window.Pic().BoxSize();
+    const QPointF onPic = at - window.PicPosition();
+    return {onPic.x() * box.width() / shown.width(), onPic.y() * box.height() / shown.height()};
+}
+
 // Clicks "预 览" and waits for the run it starts, which goes on a worker thread, to end.
 void RunPreview(Harness& harness) {
     QSignalSpy finished(&harness.controller, &FrmFcmController::runFinished);
@@ -369,6 +454,20 @@ class FrmFcmTest : public QObject {
     void degenerateExponentsRun();
     void failingFuzzyRunChangesNothing();
     void failingHardRunKeepsLabels();
+    void startPictureAreaIsAsBefore();
+    void pictureMenuItems();
+    void fitShowsTheWholePicture_data();
+    void fitShowsTheWholePicture();
+    void zoomStepsFromTheMenu();
+    void ctrlWheelZoomsAboutThePointer_data();
+    void ctrlWheelZoomsAboutThePointer();
+    void dragLimitsWhenZoomed_data();
+    void dragLimitsWhenZoomed();
+    void runAndSaveIgnoreTheZoom_data();
+    void runAndSaveIgnoreTheZoom();
+    void showSourceTogglesAndSaveWritesWhatIsShown();
+    void layerFilesLine_data();
+    void layerFilesLine();
 
   private:
     QString openGradient(int width, int height);
@@ -1164,6 +1263,395 @@ void FrmFcmTest::failingHardRunKeepsLabels() {
     QCOMPARE(w.LblFP().text(), QStringLiteral("earlier"));
     QVERIFY(w.LblTime().text().isEmpty());
     QCOMPARE(m_harness->controller.SourcePicture().ReadPixels(), BuiltinPicture().ReadPixels());
+}
+
+void FrmFcmTest::startPictureAreaIsAsBefore() {
+    // The fresh window's picture area, pixel for pixel: the built-in photograph at 144, 40 on
+    // the area's background, as it showed before the display could zoom.
+    FrmFcm& w = m_harness->window;
+    QWidget& area = w.ContainerArea();
+    QCOMPARE(w.Pic().Zoom(), 1.0);
+    const QImage shown = Grab(area);
+    QImage expected(area.size(), QImage::Format_RGB32);
+    expected.fill(area.palette().color(QPalette::Window));
+    {
+        QPainter painter(&expected);
+        painter.drawImage(144, 40, BuiltinPicture().Image());
+    }
+    QCOMPARE(shown, expected);
+
+    // And as the README's screenshot of the start state has it (taken under X; the area holds
+    // only the picture and the background, so the platform does not change it).
+    const QImage screenshot(QStringLiteral(CLUSTROVA_DOCS_DIR "/screenshot-start.png"));
+    QVERIFY(!screenshot.isNull());
+    QCOMPARE(screenshot.size(), w.size());
+    const QRect inWindow(area.mapTo(&w, QPoint(0, 0)), area.size());
+    QCOMPARE(screenshot.copy(inWindow).convertToFormat(QImage::Format_RGB32), shown);
+}
+
+void FrmFcmTest::pictureMenuItems() {
+    FrmFcm& w = m_harness->window;
+    QMenu& menu = w.PictureMenu();
+    QStringList captions;
+    for (QAction* action : menu.actions()) {
+        if (!action->isSeparator()) {
+            captions.append(action->text());
+        }
+    }
+    QCOMPARE(captions, (QStringList{QStringLiteral("适应窗口"), QStringLiteral("实际大小"),
+                                    QStringLiteral("放大"), QStringLiteral("缩小"),
+                                    QStringLiteral("显示原图")}));
+    // At start the picture last opened is on screen and no result can take its place.
+    QVERIFY(w.ShowSourceAction().isCheckable());
+    QVERIFY(w.ShowSourceAction().isChecked());
+    QVERIFY(!w.ShowSourceAction().isEnabled());
+    QVERIFY(w.ZoomInAction().isEnabled() && w.ZoomOutAction().isEnabled());
+
+    // A right click on Pic or on the area around it opens the menu; one elsewhere does not.
+    for (QWidget* on : {static_cast<QWidget*>(&w.Pic()), &w.ContainerArea()}) {
+        RightClick(*on, QPoint(5, 5));
+        QTRY_VERIFY(menu.isVisible());
+        menu.hide();
+    }
+    RightClick(*w.Control(QStringLiteral("LblFP")), QPoint(5, 5));
+    QTest::qWait(20);
+    QVERIFY(!menu.isVisible());
+    // The right button does not drag.
+    QCOMPARE(w.PicPosition(), QPointF(144, 40));
+}
+
+void FrmFcmTest::fitShowsTheWholePicture_data() {
+    QTest::addColumn<QSize>("picture"); // empty: the built-in photograph
+    QTest::addColumn<QSize>("shown");   // in the 556 x 334 frame
+    QTest::newRow("large photograph") << QSize(2000, 1500) << QSize(445, 334);
+    QTest::newRow("panorama") << QSize(3000, 200) << QSize(556, 37);
+    QTest::newRow("tiny picture") << QSize(14, 10) << QSize(468, 334);
+    QTest::newRow("built-in photograph") << QSize() << QSize(334, 334);
+}
+
+void FrmFcmTest::fitShowsTheWholePicture() {
+    QFETCH(QSize, picture);
+    QFETCH(QSize, shown);
+    FrmFcm& w = m_harness->window;
+    if (!picture.isEmpty()) {
+        openGradient(picture.width(), picture.height());
+    }
+    const PixelBuffer full = w.Pic().ImagePixels();
+    ChooseFromPictureMenu(w, w.FitAction());
+
+    const QSizeF frame = w.ContainerInnerSize();
+    QCOMPARE(w.Pic().Zoom(), FitZoom(w.Pic().BoxSize(), frame));
+    QCOMPARE(w.Pic().size(), shown);
+    // Centred, so every pixel of the picture is in the frame.
+    const QPointF centred((frame.width() - shown.width()) / 2,
+                          (frame.height() - shown.height()) / 2);
+    QCOMPARE(w.PicPosition(), centred);
+    QVERIFY(w.ContainerArea().rect().contains(w.Pic().geometry()));
+
+    // What the area shows: the picture reduced by averaging, or enlarged into blocks.
+    const QImage area = Grab(w.ContainerArea(), w.Pic().geometry());
+    const QImage image = ImageFromPixels(full);
+    if (w.Pic().Zoom() < 1.0) {
+        QCOMPARE(area, image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
+        QVERIFY(ShowsBlocks(area, image));
+    }
+    // The picture itself keeps every pixel.
+    QCOMPARE(w.Pic().ImagePixels(), full);
+
+    // "实际大小" shows it at its own size again.
+    ChooseFromPictureMenu(w, w.ActualSizeAction());
+    QCOMPARE(w.Pic().Zoom(), 1.0);
+    QCOMPARE(w.Pic().size(), w.Pic().BoxSize());
+}
+
+void FrmFcmTest::zoomStepsFromTheMenu() {
+    FrmFcm& w = m_harness->window;
+    // The first step about the frame's centre (278, 167): 256 -> 384 pixels, left
+    // 278 - 134 * 1.5 = 77, top 167 - 127 * 1.5 = -23.5, both within the limits.
+    ChooseFromPictureMenu(w, w.ZoomInAction());
+    QCOMPARE(w.Pic().size(), QSize(384, 384));
+    QCOMPARE(w.PicPosition(), QPointF(77, -23.5));
+
+    const QList<double> up = {2.0, 3.0, 4.0, 6.0, 8.0};
+    for (double zoom : up) {
+        ChooseFromPictureMenu(w, w.ZoomInAction());
+        QCOMPARE(w.Pic().Zoom(), zoom);
+        QCOMPARE(w.Pic().size(), QSize(int(256 * zoom), int(256 * zoom)));
+    }
+    // 800 %: "放大" is no longer offered and a click on it changes nothing.
+    QVERIFY(!w.ZoomInAction().isEnabled());
+    ChooseFromPictureMenu(w, w.ZoomInAction());
+    QCOMPARE(w.Pic().Zoom(), 8.0);
+
+    const QList<double> down = {6.0, 4.0,       3.0,  2.0, 1.5,  1.0, 2.0 / 3.0,
+                                0.5, 1.0 / 3.0, 0.25, 0.2, 0.15, 0.1};
+    for (double zoom : down) {
+        ChooseFromPictureMenu(w, w.ZoomOutAction());
+        QCOMPARE(w.Pic().Zoom(), zoom);
+        const QSize size(std::lround(256 * zoom), std::lround(256 * zoom));
+        QVERIFY2((w.Pic().size() - size).width() <= 1, qPrintable(QString::number(zoom)));
+        // Every zoomed picture smaller than the frame lies wholly inside it.
+        if (size.width() <= 334) {
+            QVERIFY(w.ContainerArea().rect().contains(w.Pic().geometry()));
+        }
+    }
+    QVERIFY(!w.ZoomOutAction().isEnabled());
+    QVERIFY(w.ZoomInAction().isEnabled());
+    QCOMPARE(w.Pic().size(), QSize(26, 26)); // 25.6
+    QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels());
+
+    // Open shows the new picture at its own size, centred, as ever.
+    openGradient(300, 200);
+    QCOMPARE(w.Pic().Zoom(), 1.0);
+    QCOMPARE(w.Pic().size(), QSize(300, 200));
+    QCOMPARE(w.PicPosition(), QPointF(128, 67));
+}
+
+void FrmFcmTest::ctrlWheelZoomsAboutThePointer_data() {
+    QTest::addColumn<QPointF>("pointer");  // in Container's inner area
+    QTest::addColumn<QList<int>>("turns"); // eighths of a degree, one event each
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("one notch up") << QPointF(200, 100) << QList<int>{120} << 1.5;
+    QTest::newRow("one notch down") << QPointF(400, 250) << QList<int>{-120} << 2.0 / 3.0;
+    QTest::newRow("two notches at once") << QPointF(30, 300) << QList<int>{240} << 2.0;
+    QTest::newRow("half notches add up") << QPointF(500, 20) << QList<int>{60, 60} << 1.5;
+    QTest::newRow("a half notch alone does nothing") << QPointF(300, 200) << QList<int>{60} << 1.0;
+}
+
+void FrmFcmTest::ctrlWheelZoomsAboutThePointer() {
+    QFETCH(QPointF, pointer);
+    QFETCH(QList<int>, turns);
+    QFETCH(double, zoom);
+    FrmFcm& w = m_harness->window;
+    // Large enough that no zoom here reaches a limit: the pointer's point stays exactly.
+    openGradient(2000, 1500);
+    const QPointF before = PicturePointAt(w, pointer);
+    const QPointF position = w.PicPosition();
+
+    // The wheel alone does nothing over the picture.
+    TurnWheel(w.Pic(), pointer - w.PicPosition(), 120, Qt::NoModifier);
+    QCOMPARE(w.Pic().Zoom(), 1.0);
+    QCOMPARE(w.PicPosition(), position);
+
+    for (int angle : turns) {
+        TurnWheel(w.Pic(), pointer - w.PicPosition(), angle, Qt::ControlModifier);
+    }
+    QCOMPARE(w.Pic().Zoom(), zoom);
+    QCOMPARE(w.Pic().size(), QSize(std::lround(2000 * zoom), std::lround(1500 * zoom)));
+    const QPointF after = PicturePointAt(w, pointer);
+    QVERIFY2(std::abs(after.x() - before.x()) < 0.01 && std::abs(after.y() - before.y()) < 0.01,
+             qPrintable(QStringLiteral("%1,%2 -> %3,%4")
+                            .arg(before.x())
+                            .arg(before.y())
+                            .arg(after.x())
+                            .arg(after.y())));
+    // And the area shows that pixel of the picture under the pointer (or, where Pic stands at
+    // a whole pixel, its neighbour).
+    const QImage area = Grab(w.ContainerArea());
+    const QRgb underPointer = area.pixel(pointer.toPoint());
+    const QImage picture = ImageFromPixels(Gradient(2000, 1500));
+    bool found = false;
+    for (int dy = -1; dy <= 1 && !found; ++dy) {
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+            found = picture.pixel(int(after.x()) + dx, int(after.y()) + dy) == underPointer;
+        }
+    }
+    QVERIFY(zoom < 1.0 || found); // reduced pixels are blends; their place is checked above
+
+    // A turn over the area itself (as around a small picture) zooms too, down to 10 %.
+    TurnWheel(w.ContainerArea(), QPointF(3, 3), -120 * 20, Qt::ControlModifier);
+    QCOMPARE(w.Pic().Zoom(), 0.1);
+}
+
+void FrmFcmTest::dragLimitsWhenZoomed_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("steps"); // menu steps: -2 is 50 %, +2 is 200 %
+    QTest::addColumn<QSize>("shown");
+    // The frame is 556 x 334.
+    QTest::newRow("50 %, still larger than the frame")
+        << QSize(1400, 1000) << -2 << QSize(700, 500);
+    QTest::newRow("50 %, now inside the frame") << QSize(800, 600) << -2 << QSize(400, 300);
+    QTest::newRow("50 %, wider only") << QSize(1400, 400) << -2 << QSize(700, 200);
+    QTest::newRow("200 %, larger both ways") << QSize(800, 600) << 2 << QSize(1600, 1200);
+    QTest::newRow("200 %, taller only") << QSize(200, 300) << 2 << QSize(400, 600);
+    QTest::newRow("200 %, still inside the frame") << QSize(200, 100) << 2 << QSize(400, 200);
+}
+
+void FrmFcmTest::dragLimitsWhenZoomed() {
+    QFETCH(QSize, picture);
+    QFETCH(int, steps);
+    QFETCH(QSize, shown);
+    FrmFcm& w = m_harness->window;
+    openGradient(picture.width(), picture.height());
+    ZoomByMenu(w, steps);
+    QCOMPARE(w.Pic().size(), shown);
+    QCOMPARE(w.PicInnerSize(), QSizeF(shown));
+    const QSizeF frame = w.ContainerInnerSize();
+    const bool sideways = shown.width() > frame.width();
+    const bool upAndDown = shown.height() > frame.height();
+    const QPointF zoomed = w.PicPosition();
+
+    // Far past the right and bottom: stops with the far edges on the frame's, the scaled size
+    // deciding where that is.
+    const auto fling = [&](QPointF by) {
+        QtPictureBox& pic = w.Pic();
+        const QPointF grip = w.PicPosition() + QPointF(shown.width() / 2, shown.height() / 2);
+        SendMouse(&pic, QEvent::MouseButtonPress, grip - w.PicPosition(), Qt::LeftButton,
+                  Qt::LeftButton);
+        SendMouse(&pic, QEvent::MouseMove, grip + by - w.PicPosition(), Qt::NoButton,
+                  Qt::LeftButton);
+        SendMouse(&pic, QEvent::MouseButtonRelease, grip + by - w.PicPosition(), Qt::LeftButton,
+                  Qt::NoButton);
+    };
+    fling(QPointF(-5000, -5000));
+    const QPointF farLimit(frame.width() - shown.width(), frame.height() - shown.height());
+    QCOMPARE(w.PicPosition().x(), sideways ? farLimit.x() : zoomed.x());
+    QCOMPARE(w.PicPosition().y(), upAndDown ? farLimit.y() : zoomed.y());
+    QCOMPARE(w.Pic().pos(), w.PicPosition().toPoint());
+
+    // Far past the left and top: stops at 0.
+    fling(QPointF(5000, 5000));
+    QCOMPARE(w.PicPosition().x(), sideways ? 0.0 : zoomed.x());
+    QCOMPARE(w.PicPosition().y(), upAndDown ? 0.0 : zoomed.y());
+
+    // A drag within the limits follows the pointer pixel for pixel on the screen.
+    Drag(w, w.PicPosition() + QPointF(40, 40), QPointF(-30, -20));
+    QCOMPARE(w.PicPosition().x(), sideways ? -30.0 : zoomed.x());
+    QCOMPARE(w.PicPosition().y(), upAndDown ? -20.0 : zoomed.y());
+}
+
+void FrmFcmTest::runAndSaveIgnoreTheZoom_data() {
+    QTest::addColumn<int>("steps"); // menu steps; 0: "适应窗口"
+    QTest::newRow("200 %") << 2;
+    QTest::newRow("50 %") << -2;
+    QTest::newRow("fitted") << 0;
+}
+
+void FrmFcmTest::runAndSaveIgnoreTheZoom() {
+    QFETCH(int, steps);
+    FrmFcm& w = m_harness->window;
+    if (steps == 0) {
+        ChooseFromPictureMenu(w, w.FitAction());
+    } else {
+        ZoomByMenu(w, steps);
+    }
+    const QSize shown = w.Pic().size();
+    const QPointF position = w.PicPosition();
+    QVERIFY(shown != QSize(256, 256));
+
+    // The run reads the full picture and its result replaces the full image, shown at the
+    // same zoom and place.
+    RunPreview(*m_harness);
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+    const PixelBuffer result = ReferenceFcm(BuiltinPicture(), 2, false).pixels;
+    QCOMPARE(w.Pic().ImagePixels(), result);
+    QCOMPARE(w.Pic().size(), shown);
+    QCOMPARE(w.PicPosition(), position);
+
+    m_harness->dialogs.saveAnswer = m_folder->filePath(QStringLiteral("zoomed.bmp"));
+    Click(w.CmdSave());
+    QCOMPARE(FilePixels(m_harness->dialogs.saveAnswer), result); // 256 x 256, every pixel
+}
+
+void FrmFcmTest::showSourceTogglesAndSaveWritesWhatIsShown() {
+    FrmFcm& w = m_harness->window;
+    FakeDialogs& dialogs = m_harness->dialogs;
+    QAction& showSource = w.ShowSourceAction();
+    const PixelBuffer source = BuiltinPicture().ReadPixels();
+    const auto saved = [&](const QString& name) {
+        dialogs.saveAnswer = m_folder->filePath(name);
+        Click(w.CmdSave());
+        return FilePixels(dialogs.saveAnswer);
+    };
+
+    // Nothing to toggle to before a run: the click changes nothing.
+    ChooseFromPictureMenu(w, showSource);
+    QVERIFY(showSource.isChecked());
+    QCOMPARE(w.Pic().ImagePixels(), source);
+
+    ZoomByMenu(w, 1); // the toggle keeps the zoom and the place
+    const QSize shown = w.Pic().size();
+    const QPointF position = w.PicPosition();
+    RunPreview(*m_harness);
+    const PixelBuffer result = w.Pic().ImagePixels();
+    QVERIFY(result != source);
+    QVERIFY(showSource.isEnabled());
+    QVERIFY(!showSource.isChecked()); // the result is on screen
+
+    ChooseFromPictureMenu(w, showSource);
+    QVERIFY(showSource.isChecked());
+    QVERIFY(m_harness->controller.SourceShown());
+    QCOMPARE(w.Pic().ImagePixels(), source);
+    QVERIFY(ShowsBlocks(Grab(w.Pic()), ImageFromPixels(source))); // and the screen shows it
+    QCOMPARE(w.Pic().size(), shown);
+    QCOMPARE(w.PicPosition(), position);
+    QCOMPARE(saved(QStringLiteral("source.bmp")), source);
+
+    ChooseFromPictureMenu(w, showSource);
+    QVERIFY(!showSource.isChecked());
+    QCOMPARE(w.Pic().ImagePixels(), result);
+    QVERIFY(ShowsBlocks(Grab(w.Pic()), ImageFromPixels(result)));
+    QCOMPARE(saved(QStringLiteral("result.bmp")), result);
+
+    // Reset shows the source; the result stays at hand.
+    Click(w.CmdReset());
+    QVERIFY(showSource.isChecked() && showSource.isEnabled());
+    ChooseFromPictureMenu(w, showSource);
+    QCOMPARE(w.Pic().ImagePixels(), result);
+
+    // A new run's result is the one the toggle brings back.
+    w.TxtCluster().setText(QStringLiteral("3"));
+    RunPreview(*m_harness);
+    const PixelBuffer second = w.Pic().ImagePixels();
+    QVERIFY(second != result);
+    ChooseFromPictureMenu(w, showSource);
+    ChooseFromPictureMenu(w, showSource);
+    QCOMPARE(w.Pic().ImagePixels(), second);
+    // Runs start from the source whichever is shown.
+    QCOMPARE(m_harness->controller.SourcePicture().ReadPixels(), source);
+
+    // Opening a picture leaves no result to toggle to.
+    openGradient(40, 30);
+    QVERIFY(showSource.isChecked());
+    QVERIFY(!showSource.isEnabled());
+    ChooseFromPictureMenu(w, showSource);
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(40, 30));
+}
+
+void FrmFcmTest::layerFilesLine_data() {
+    QTest::addColumn<bool>("hard");
+    QTest::addColumn<int>("iniCenter");
+    QTest::addColumn<int>("files");
+    QTest::newRow("fuzzy, random colours: one file per cluster") << false << 0 << 2;
+    QTest::newRow("fuzzy, hard c-means start: its layers too") << false << 4 << 4;
+    QTest::newRow("hard c-means") << true << 0 << 2;
+}
+
+void FrmFcmTest::layerFilesLine() {
+    QFETCH(bool, hard);
+    QFETCH(int, iniCenter);
+    QFETCH(int, files);
+    FrmFcm& w = m_harness->window;
+    QVERIFY(w.LblTime().toolTip().isEmpty());
+    Click(w.RadIniCenter(iniCenter));
+    if (hard) {
+        Click(w.ChkFcmOrHcm());
+    }
+    RunPreview(*m_harness);
+    const QString folder = m_harness->layers.Folder();
+    QCOMPARE(LayerFileCount(folder), files);
+    QCOMPARE(w.LblTime().toolTip(),
+             QStringLiteral("图层文件 %1 个: %2").arg(files).arg(QDir::toNativeSeparators(folder)));
+    // The label itself keeps its text and place.
+    QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
+    QCOMPARE(w.LblTime().geometry(), QRect(584, 288, 153, 19));
+
+    // The next run says what it wrote, not what the folder holds by then.
+    RunPreview(*m_harness);
+    QCOMPARE(LayerFileCount(folder), 2 * files);
+    QCOMPARE(w.LblTime().toolTip(),
+             QStringLiteral("图层文件 %1 个: %2").arg(files).arg(QDir::toNativeSeparators(folder)));
 }
 
 QTEST_MAIN(FrmFcmTest)
