@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <cfenv>
+
 namespace {
 
 // A check box on a form, placed by the host as a newly placed control.
@@ -47,6 +49,8 @@ class CheckBoxTest : public QObject {
     void outOfRangeValueStillPolls();
     void centredTop_data();
     void centredTop();
+    void layoutRoundingIgnoresTheRoundingMode_data();
+    void layoutRoundingIgnoresTheRoundingMode();
     void spaceKey();
     void spaceOnFocusedBoxRaisesNoPointerMove();
     void stripPictures_data();
@@ -126,6 +130,33 @@ void CheckBoxTest::centredTop() {
     QFETCH(double, inner);
     QFETCH(int, top);
     QCOMPARE(CentredTop(outer, inner), top);
+}
+
+void CheckBoxTest::layoutRoundingIgnoresTheRoundingMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("upward") << FE_UPWARD;
+    QTest::newRow("downward") << FE_DOWNWARD;
+    QTest::newRow("toward zero") << FE_TOWARDZERO;
+    QTest::newRow("to nearest") << FE_TONEAREST;
+}
+
+// A program hosting the widgets may change the floating-point rounding mode; the layout still
+// takes the nearest whole number, halves to the even one.
+void CheckBoxTest::layoutRoundingIgnoresTheRoundingMode() {
+    QFETCH(int, mode);
+    const int saved = std::fegetround();
+    QCOMPARE(std::fesetround(mode), 0);
+    const QList<int> rounded{
+        CentredTop(198.2, 195.0),  // 3.2 -> 3, halved
+        CentredTop(198.8, 195.0),  // 3.8 -> 4, halved
+        CentredTop(205.5, 195.0),  // 10.5 -> 10, halved
+        TwipsToWholePixels(337.5), // 22.5 pixels
+        TwipsToWholePixels(352.5), // 23.5
+        TwipsToWholePixels(340.0), // 22.67
+        TwipsToWholePixels(-23.0), // -1.53
+    };
+    std::fesetround(saved);
+    QCOMPARE(rounded, (QList<int>{1, 2, 5, 22, 24, 23, -2}));
 }
 
 void CheckBoxTest::spaceKey() {
