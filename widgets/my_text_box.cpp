@@ -98,7 +98,8 @@ MyTextBox::MyTextBox(WidgetHost& host, QWidget* parent) : QWidget(parent), m_hos
     // The access key and every focus request for the box land in the editor.
     setFocusProxy(m_editor);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(static_cast<int>(TwipsToPixels(150)), static_cast<int>(TwipsToPixels(270)));
+    setMinimumSize(static_cast<int>(TwipsToPixels(kMinimumSizeTwips.width())),
+                   static_cast<int>(TwipsToPixels(kMinimumSizeTwips.height())));
     connect(m_editor, &QLineEdit::textChanged, this, &MyTextBox::editorTextChanged);
     applyEditorColours();
     applyAlignment();

@@ -50,8 +50,9 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     Q_PROPERTY(int TextStyle READ TextStyle WRITE setTextStyle)
 
   public:
-    // Creation values: TextStyle 0, range ±1e11, Step 1, the default colours. The subclassing
-    // object (and with it wheel stepping) comes with the first load of stored properties.
+    // Creation values: TextStyle 0, range ±kCreationBound, Step 1, the default colours. The
+    // subclassing object (and with it wheel stepping) comes with the first load of stored
+    // properties.
     explicit MyTextBox(WidgetHost& host, QWidget* parent = nullptr);
     ~MyTextBox() override;
 
@@ -187,8 +188,8 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     ColourValue m_focusBorderColor = kDefaultFocusBorderColor;
     ColourValue m_backColor = kDefaultBackColor;
     bool m_autoSelAll = false;
-    double m_min = -100000000000.0;
-    double m_max = 100000000000.0;
+    double m_min = -kCreationBound;
+    double m_max = kCreationBound;
     double m_step = 1;
     // The user's clipboard text while a filtered paste is pending; a second paste before the
     // restore filters this text again instead of saving the filtered one over it.

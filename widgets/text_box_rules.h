@@ -21,6 +21,14 @@ constexpr int kLowerCase = 2;
 constexpr int kDecimalNumber = 3;
 constexpr int kIntegerNumber = 4;
 
+// The range of the number styles at creation, Min -kCreationBound to Max kCreationBound, until
+// the stored properties (whose defaults are narrower) replace it.
+constexpr double kCreationBound = 1e11;
+
+// The smallest box, in twips (10 x 18 pixels): whatever size it is given, it lays out its editor
+// and draws its border as if at least this large.
+constexpr QSize kMinimumSizeTwips{150, 270};
+
 // The box's own colours at creation, and their stored defaults.
 constexpr ColourValue kDefaultBorderColor = RgbColour(127, 157, 185);      // 12164479
 constexpr ColourValue kDefaultFocusBorderColor = RgbColour(176, 208, 240); // 15782064
@@ -96,8 +104,8 @@ QString ClampedText(const QString& text, double min, double max);
 // wheel turned towards the user), plus otherwise. nullopt when the result is not finite.
 std::optional<double> WheelStep(double current, double step, std::int32_t wParam);
 
-// Sizes in twips. The widget is at least 150 x 270; the editor sits at 60, 60 with width − 120
-// and height − 75.
+// Sizes in twips. The widget is at least kMinimumSizeTwips; the editor sits at 60, 60 with
+// width − 120 and height − 75.
 struct TextBoxLayout {
     QSize widget;
     QRect editor;

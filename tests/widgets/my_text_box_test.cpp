@@ -1157,6 +1157,17 @@ class MyTextBoxTest : public QObject {
         QCOMPARE(reports.size(), 0); // loading is no change to report
     }
 
+    // Before any stored properties arrive the range is wider than the stored defaults.
+    void creationValues() {
+        FakeWidgetHost host;
+        MyTextBox box(host);
+        QCOMPARE(box.Min(), -100000000000.0);
+        QCOMPARE(box.Max(), 100000000000.0);
+        QCOMPARE(box.Step(), 1.0);
+        QCOMPARE(box.TextStyle(), kAnyText);
+        QCOMPARE(box.minimumSize(), QSize(10, 18)); // 150 x 270 twips
+    }
+
     void boxWithoutStoredFontTakesItsContainersFont() {
         FakeWidgetHost host;
         host.setAmbientFont(QFont(QStringLiteral("Serif"), 13));
