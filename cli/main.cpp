@@ -169,6 +169,7 @@ int Run(const CliOptions& options) {
     CliReport report;
     report.width = picture.Width();
     report.height = picture.Height();
+    // hcm and none cluster every pixel; an fcm run tells what it clustered.
     report.samples = static_cast<std::int64_t>(report.width) * report.height;
     PixelBuffer result;
 
@@ -199,15 +200,13 @@ int Run(const CliOptions& options) {
                 report.centres = run.centres;
                 report.passes = run.passes;
                 report.validity = run.validity;
+                report.samples = run.samples;
             }
             result = display.Image();
         }
         report.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now() - start)
                                .count();
-        if (options.method == CliMethod::Fcm && options.distinctColours) {
-            report.samples = CountDistinctColours(picture.ReadPixels());
-        }
         progress.Wipe();
         if (StopSignal() != 0) {
             throw RunCancelled();
