@@ -10,6 +10,7 @@
 
 class Button;
 class CheckBox;
+struct ControlPlacement;
 class MyTextBox;
 class PropertyStore;
 class QLabel;
@@ -103,6 +104,11 @@ class FrmFcm : public QWidget {
   private:
     template <typename Widget> Widget& control(const QString& key) const;
     void build(WidgetHost& host);
+    // Makes, names, places and loads one control; returns it.
+    QWidget* placeControl(WidgetHost& host, const ControlPlacement& placement);
+    QWidget* makeControl(WidgetHost& host, const ControlPlacement& placement, const QString& key,
+                         QWidget* parent);
+    void buildRunControls();
     void connectIntents();
 
     QHash<QString, QWidget*> m_controls;
