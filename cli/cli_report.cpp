@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -53,22 +52,6 @@ std::string CliSummary(const CliReport& report, const char* method) {
                 std::to_string(centre.green) + ", B " + std::to_string(centre.blue) + "\n";
     }
     return text;
-}
-
-std::int64_t CountDistinctColours(const PixelBuffer& pixels) {
-    std::vector<std::uint64_t> seen((std::size_t{1} << 24) / 64, 0); // one bit per colour
-    std::int64_t count = 0;
-    for (std::size_t k = 0; k < pixels.PixelCount(); ++k) {
-        const std::uint8_t* pixel = pixels.Pixel(k);
-        const std::uint32_t colour = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
-        std::uint64_t& word = seen[colour >> 6];
-        const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
-        if ((word & bit) == 0) {
-            word |= bit;
-            ++count;
-        }
-    }
-    return count;
 }
 
 namespace {

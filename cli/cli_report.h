@@ -26,9 +26,6 @@ std::string CliJson(const CliReport& report);
 // A few lines for people: sizes, passes, time, validity, one line per centre.
 std::string CliSummary(const CliReport& report, const char* method);
 
-// The number of distinct colours among the pixels (the sample count of --samples colours).
-std::int64_t CountDistinctColours(const PixelBuffer& pixels);
-
 // `text` made safe to print on one line, as `ls --quoting-style=escape` shows a file name:
 // \a \b \t \n \v \f \r and \\ as in C, other control characters (C1 included) and bytes that
 // are not UTF-8 as three octal digits (\033, \377); all other UTF-8 text unchanged.

@@ -169,6 +169,7 @@ int Run(const CliOptions& options) {
     CliReport report;
     report.width = picture.Width();
     report.height = picture.Height();
+    // hcm and none cluster every pixel; an fcm run tells what it clustered.
     report.samples = static_cast<std::int64_t>(report.width) * report.height;
     PixelBuffer result;
 
@@ -199,15 +200,13 @@ int Run(const CliOptions& options) {
                 report.centres = run.centres;
                 report.passes = run.passes;
                 report.validity = run.validity;
+                report.samples = run.samples;
             }
             result = display.Image();
         }
         report.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now() - start)
                                .count();
-        if (options.method == CliMethod::Fcm && options.distinctColours) {
-            report.samples = CountDistinctColours(picture.ReadPixels());
-        }
         progress.Wipe();
         if (StopSignal() != 0) {
             throw RunCancelled();
@@ -244,7 +243,8 @@ int main(int argc, char** argv) {
         return UsageError(parse.error);
     }
     qInstallMessageHandler(DropLibraryMessage);
-    // Image plug-ins (JPEG, GIF) and the program folder need an application object.
+    // Qt expects one application object in a program that uses it. Of Qt's image plug-ins only
+    // the JPEG decoder is used: BMP and GIF have decoders of their own.
     static char programName[] = "clustrova-cli";
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : programName, nullptr};

@@ -60,6 +60,12 @@ QWidget* FocusTarget(QWidget* control) {
     return nullptr;
 }
 
+// Whether a control of `kind` is a library widget, which loads its start values from the form.
+bool LoadsStoredValues(ControlKind kind) {
+    return kind == ControlKind::TextBox || kind == ControlKind::RadioButton ||
+           kind == ControlKind::CheckBox || kind == ControlKind::Button;
+}
+
 // Container: a sunken frame around an inner area that clips the display.
 QWidget* MakeContainer(QWidget* parent, const QRect& geometry, QWidget** innerArea) {
     auto* frame = new QFrame(parent);
@@ -136,85 +142,7 @@ FrmFcm::FrmFcm(WidgetHost& host, const PropertyStore& form, QWidget* parent) : Q
 void FrmFcm::build(WidgetHost& host) {
     QList<QWidget*> tabOrder;
     for (const ControlPlacement& placement : FrmFcmControls()) {
-        const QString key = ControlKey(placement);
-        QWidget* parent = this;
-        if (placement.container != nullptr) {
-            const QString containerKey = QString::fromUtf8(placement.container);
-            parent = containerKey == QStringLiteral("Container") ? m_containerArea
-                                                                 : m_controls.value(containerKey);
-            if (parent == nullptr) {
-                throw std::logic_error("container placed after its control: " + key.toStdString());
-            }
-        }
-        const QString caption = QString::fromUtf8(placement.caption);
-
-        QWidget* control = nullptr;
-        bool stored = false; // a library widget that loads its start values from the form
-        switch (placement.kind) {
-        case ControlKind::Frame: {
-            auto* frame = new QGroupBox(caption, parent);
-            // An etched line with the caption set into it, and no fill of its own, so the
-            // form's colour shows behind the option buttons as around them.
-            if (m_frameStyle == nullptr) {
-                m_frameStyle = QStyleFactory::create(QStringLiteral("Windows"));
-                if (m_frameStyle != nullptr) {
-                    m_frameStyle->setParent(this);
-                }
-            }
-            if (m_frameStyle != nullptr) {
-                frame->setStyle(m_frameStyle);
-            }
-            control = frame;
-            break;
-        }
-        case ControlKind::Label: {
-            auto* label = new QLabel(caption, parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            control = label;
-            break;
-        }
-        case ControlKind::TextBox:
-            control = new MyTextBox(host, parent);
-            stored = true;
-            break;
-        case ControlKind::RadioButton: {
-            auto* radio = new RadioButton(host, parent);
-            radio->setIndex(static_cast<qint16>(placement.index));
-            control = radio;
-            stored = true;
-            break;
-        }
-        case ControlKind::CheckBox:
-            control = new CheckBox(host, parent);
-            stored = true;
-            break;
-        case ControlKind::Button:
-            control = new Button(host, parent);
-            stored = true;
-            break;
-        case ControlKind::PictureBox:
-            if (key == QStringLiteral("Container")) {
-                control = MakeContainer(parent, placement.geometry, &m_containerArea);
-            } else {
-                auto* box = new QtPictureBox(parent);
-                box->setBackColor(ColourFromValue(
-                    key == QStringLiteral("Pic") ? kSystemInactiveCaption : kSystemButtonFace));
-                control = box;
-            }
-            break;
-        }
-        control->setObjectName(key);
-        control->setGeometry(placement.geometry);
-        if (key == QStringLiteral("Pic")) {
-            m_picLeft = static_cast<float>(placement.geometry.left());
-            m_picTop = static_cast<float>(placement.geometry.top());
-        }
-        m_controls.insert(key, control);
-        if (stored) {
-            host.loadControl(control);
-        }
-        if (QWidget* target = FocusTarget(control)) {
+        if (QWidget* target = FocusTarget(placeControl(host, placement))) {
             tabOrder.append(target);
         }
     }
@@ -226,8 +154,85 @@ void FrmFcm::build(WidgetHost& host) {
         Pic().SetPicture(*builtin.picture);
     }
     PicTemp().hide();
+    buildRunControls();
+}
 
-    // The run's progress stands where the time label is, the cancel button at its right.
+QWidget* FrmFcm::placeControl(WidgetHost& host, const ControlPlacement& placement) {
+    const QString key = ControlKey(placement);
+    QWidget* parent = this;
+    if (placement.container != nullptr) {
+        const QString containerKey = QString::fromUtf8(placement.container);
+        parent = containerKey == QStringLiteral("Container") ? m_containerArea
+                                                             : m_controls.value(containerKey);
+        if (parent == nullptr) {
+            throw std::logic_error("container placed after its control: " + key.toStdString());
+        }
+    }
+    QWidget* control = makeControl(host, placement, key, parent);
+    control->setObjectName(key);
+    control->setGeometry(placement.geometry);
+    if (key == QStringLiteral("Pic")) {
+        m_picLeft = static_cast<float>(placement.geometry.left());
+        m_picTop = static_cast<float>(placement.geometry.top());
+    }
+    m_controls.insert(key, control);
+    if (LoadsStoredValues(placement.kind)) {
+        host.loadControl(control);
+    }
+    return control;
+}
+
+QWidget* FrmFcm::makeControl(WidgetHost& host, const ControlPlacement& placement,
+                             const QString& key, QWidget* parent) {
+    const QString caption = QString::fromUtf8(placement.caption);
+    switch (placement.kind) {
+    case ControlKind::Frame: {
+        auto* frame = new QGroupBox(caption, parent);
+        // An etched line with the caption set into it, and no fill of its own, so the
+        // form's colour shows behind the option buttons as around them.
+        if (m_frameStyle == nullptr) {
+            m_frameStyle = QStyleFactory::create(QStringLiteral("Windows"));
+            if (m_frameStyle != nullptr) {
+                m_frameStyle->setParent(this);
+            }
+        }
+        if (m_frameStyle != nullptr) {
+            frame->setStyle(m_frameStyle);
+        }
+        return frame;
+    }
+    case ControlKind::Label: {
+        auto* label = new QLabel(caption, parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    case ControlKind::TextBox:
+        return new MyTextBox(host, parent);
+    case ControlKind::RadioButton: {
+        auto* radio = new RadioButton(host, parent);
+        radio->setIndex(static_cast<qint16>(placement.index));
+        return radio;
+    }
+    case ControlKind::CheckBox:
+        return new CheckBox(host, parent);
+    case ControlKind::Button:
+        return new Button(host, parent);
+    case ControlKind::PictureBox: {
+        if (key == QStringLiteral("Container")) {
+            return MakeContainer(parent, placement.geometry, &m_containerArea);
+        }
+        auto* box = new QtPictureBox(parent);
+        box->setBackColor(ColourFromValue(key == QStringLiteral("Pic") ? kSystemInactiveCaption
+                                                                       : kSystemButtonFace));
+        return box;
+    }
+    }
+    throw std::logic_error("control of no known kind: " + key.toStdString());
+}
+
+// The run's progress stands where the time label is, the cancel button at its right.
+void FrmFcm::buildRunControls() {
     const QRect time = LblTime().geometry();
     constexpr int kCancelWidth = 52;
     m_runProgress = new QProgressBar(this);

@@ -11,6 +11,7 @@
 
 class Button;
 class CheckBox;
+struct ControlPlacement;
 class MyTextBox;
 class PropertyStore;
 class QAction;
@@ -134,6 +135,11 @@ class FrmFcm : public QWidget {
     template <typename Widget> Widget& control(const QString& key) const;
     void build(WidgetHost& host);
     void buildPictureMenu();
+    // Makes, names, places and loads one control; returns it.
+    QWidget* placeControl(WidgetHost& host, const ControlPlacement& placement);
+    QWidget* makeControl(WidgetHost& host, const ControlPlacement& placement, const QString& key,
+                         QWidget* parent);
+    void buildRunControls();
     void connectIntents();
     // Ctrl + wheel over the picture area; true when the event was taken.
     bool zoomByWheel(QWheelEvent& event);

@@ -3,7 +3,7 @@
 #include "widget_host.h"
 
 // The host on the real desktop: QApplication's clipboard, cursor and beep, QTimer, the
-// application font, the "clustrova.host" logging category and QMessageBox.
+// application font, the "clustrova.application" logging category and QMessageBox.
 class QtWidgetHost : public WidgetHost {
     Q_OBJECT
   public:

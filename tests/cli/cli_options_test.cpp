@@ -57,7 +57,6 @@ class CliOptionsTest : public QObject {
     void jsonHoldsEveryKeyInOrder();
     void jsonValidityReadsBackExactly_data();
     void jsonValidityReadsBackExactly();
-    void distinctColoursIgnoreTheFourthByte();
     void controlCharactersAreEscaped_data();
     void controlCharactersAreEscaped();
 };
@@ -300,15 +299,6 @@ void CliOptionsTest::jsonValidityReadsBackExactly() {
     const std::string text = JsonValue(CliJson(report), "validity");
     const double back = std::strtod(text.c_str(), nullptr);
     QVERIFY2(std::memcmp(&back, &validity, sizeof back) == 0, text.c_str());
-}
-
-void CliOptionsTest::distinctColoursIgnoreTheFourthByte() {
-    PixelBuffer pixels(3, 2);
-    const std::uint8_t colours[6][4] = {{1, 2, 3, 0}, {1, 2, 3, 9},       {1, 2, 4, 0},
-                                        {2, 1, 3, 0}, {255, 255, 255, 0}, {1, 2, 4, 255}};
-    std::memcpy(pixels.bytes.data(), colours, sizeof colours);
-    QCOMPARE(CountDistinctColours(pixels), 4);
-    QCOMPARE(CountDistinctColours(PixelBuffer()), 0);
 }
 
 void CliOptionsTest::controlCharactersAreEscaped_data() {

@@ -386,6 +386,20 @@ TEST(FcmPasses, PixelsAndColoursGiveTheSameCentres) {
     }
 }
 
+// What a run clustered: the distinct colours, told apart by blue, green and red alone, or
+// every pixel.
+TEST(FcmPasses, SampleCountIgnoresTheFourthByte) {
+    PixelBuffer pixels(3, 2);
+    const std::uint8_t colours[6][4] = {{1, 2, 3, 0}, {1, 2, 3, 9},       {1, 2, 4, 0},
+                                        {2, 1, 3, 0}, {255, 255, 255, 0}, {1, 2, 4, 255}};
+    std::memcpy(pixels.bytes.data(), colours, sizeof colours);
+    for (const bool distinct : {true, false}) {
+        const Outcome run = RunOn(pixels, 2, 2, 3, 0, distinct, DistanceKind::Euclidean,
+                                  Defuzzification::MaxMembership, CentreInit::RandomColours);
+        EXPECT_EQ(run.result.samples, distinct ? 4 : 6) << distinct;
+    }
+}
+
 // m = 1 is taken as its limit: crisp memberships, weighted means rounded.
 TEST(FcmPasses, ExponentOneIsCrisp) {
     const PixelBuffer pixels =
