@@ -279,8 +279,9 @@ ALWAYS_INLINE void AddRow(double* sum, const double* x, double nw) {
 }
 
 // One tile's part of a pass: per cluster, n w x added to blue, green and red and n w to T.
-VECTOR_CLONES void PassTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
-                            const std::vector<double>& table, double* sums) {
+ALWAYS_INLINE void PassTileBody(Tile& tile, const CentreColumns& centres,
+                                const MembershipRule& rule, const std::vector<double>& table,
+                                double* sums) {
     Distances(tile, centres, rule.distance);
     Memberships(tile, rule, table);
     Weights(tile, rule);
@@ -293,10 +294,75 @@ VECTOR_CLONES void PassTile(Tile& tile, const CentreColumns& centres, const Memb
     }
 }
 
-VECTOR_CLONES void SweepTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
-                             const std::vector<double>& table) {
+ALWAYS_INLINE void SweepTileBody(Tile& tile, const CentreColumns& centres,
+                                 const MembershipRule& rule, const std::vector<double>& table) {
     Distances(tile, centres, rule.distance);
     Memberships(tile, rule, table);
+}
+
+// Each tile body compiled once per clone; the caller chooses by the rule's clone.
+[[gnu::noinline]] void PassTileBaseline(Tile& tile, const CentreColumns& centres,
+                                        const MembershipRule& rule,
+                                        const std::vector<double>& table, double* sums) {
+    PassTileBody(tile, centres, rule, table, sums);
+}
+
+[[gnu::noinline]] void SweepTileBaseline(Tile& tile, const CentreColumns& centres,
+                                         const MembershipRule& rule,
+                                         const std::vector<double>& table) {
+    SweepTileBody(tile, centres, rule, table);
+}
+
+#if HAS_AVX2_CLONE
+[[gnu::noinline]] AVX2_CLONE void PassTileAvx2(Tile& tile, const CentreColumns& centres,
+                                               const MembershipRule& rule,
+                                               const std::vector<double>& table, double* sums) {
+    PassTileBody(tile, centres, rule, table, sums);
+}
+
+[[gnu::noinline]] AVX2_CLONE void SweepTileAvx2(Tile& tile, const CentreColumns& centres,
+                                                const MembershipRule& rule,
+                                                const std::vector<double>& table) {
+    SweepTileBody(tile, centres, rule, table);
+}
+#endif
+
+bool RunsAvx2() {
+#if HAS_AVX2_CLONE
+    static const bool runs = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return runs;
+#else
+    return false;
+#endif
+}
+
+bool UseAvx2(const MembershipRule& rule) { return rule.clone == KernelClone::Avx2 && RunsAvx2(); }
+
+void PassTile(bool avx2, Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
+              const std::vector<double>& table, double* sums) {
+#if HAS_AVX2_CLONE
+    if (avx2) {
+        PassTileAvx2(tile, centres, rule, table, sums);
+        return;
+    }
+#endif
+    (void)avx2;
+    PassTileBaseline(tile, centres, rule, table, sums);
+}
+
+void SweepTile(bool avx2, Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
+               const std::vector<double>& table) {
+#if HAS_AVX2_CLONE
+    if (avx2) {
+        SweepTileAvx2(tile, centres, rule, table);
+        return;
+    }
+#endif
+    (void)avx2;
+    SweepTileBaseline(tile, centres, rule, table);
 }
 
 std::size_t BlockCount(std::size_t samples) {
@@ -314,8 +380,13 @@ void ForEachTile(const SampleView& samples, std::size_t block, Tile& tile, TileB
 
 } // namespace
 
+bool KernelCloneRuns(KernelClone clone) { return clone == KernelClone::Baseline || RunsAvx2(); }
+
+KernelClone FastestKernelClone() { return RunsAvx2() ? KernelClone::Avx2 : KernelClone::Baseline; }
+
 MembershipRule MakeMembershipRule(DistanceKind distance, std::uint8_t exponent) {
     MembershipRule rule;
+    rule.clone = FastestKernelClone();
     rule.distance = distance;
     rule.exponent = exponent;
     // m - 1 as a signed 16-bit value: m = 0 gives -1 and so q = -2.
@@ -383,12 +454,14 @@ std::vector<double> FcmPassSums(const SampleView& samples, const ClusterCentres&
     const std::size_t c = centres.size();
     const CentreColumns columns = Columns(centres);
     const std::size_t blocks = BlockCount(samples.size);
+    const bool avx2 = UseAvx2(rule);
     std::vector<double> partial(blocks * c * 4, 0.0);
     ParallelFor(blocks, threads, [&](std::size_t block) {
         Tile tile(c);
         double* sums = partial.data() + block * c * 4;
-        ForEachTile(samples, block, tile,
-                    [&](std::size_t) { PassTile(tile, columns, rule, table.Entries(), sums); });
+        ForEachTile(samples, block, tile, [&](std::size_t) {
+            PassTile(avx2, tile, columns, rule, table.Entries(), sums);
+        });
     });
     std::vector<double> totals(c * 4, 0.0);
     for (std::size_t block = 0; block < blocks; ++block) {
@@ -447,6 +520,7 @@ FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres
     const CentreColumns columns = Columns(centres);
     const std::size_t blocks = BlockCount(samples.size);
     const std::size_t stride = 2 * c + 1; // U^2 sums, U sums, all U^2
+    const bool avx2 = UseAvx2(rule);
     std::vector<double> partial(blocks * stride, 0.0);
     FcmSweep sweep;
     sweep.labels.resize(samples.size);
@@ -455,7 +529,7 @@ FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres
         double* sums = partial.data() + block * stride;
         std::vector<double> row(c);
         ForEachTile(samples, block, tile, [&](std::size_t first) {
-            SweepTile(tile, columns, rule, table.Entries());
+            SweepTile(avx2, tile, columns, rule, table.Entries());
             const double* u = tile.membership.data();
             for (std::size_t i = 0; i < tile.count; ++i) {
                 const double rows = rowsPerPixel ? tile.weight[i] : 1.0;
@@ -492,7 +566,7 @@ void SampleMemberships(const std::uint8_t* bgr, const ClusterCentres& centres,
     const SampleView one{colour, nullptr, 1};
     Tile tile(centres.size());
     tile.Load(one, 0, 1);
-    SweepTile(tile, Columns(centres), rule, {});
+    SweepTile(UseAvx2(rule), tile, Columns(centres), rule, {});
     for (std::size_t j = 0; j < centres.size(); ++j) {
         memberships[j] = tile.membership[j * kTile];
     }

@@ -5,8 +5,12 @@
 // into fused multiply-adds, no reordered sums), so they give the same bits.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// The AVX2 form of a loop whose caller chooses the form itself (see KernelClone).
+#define AVX2_CLONE __attribute__((target("avx2")))
+#define HAS_AVX2_CLONE 1
 #else
 #define VECTOR_CLONES
+#define HAS_AVX2_CLONE 0
 #endif
 
 // For helpers that must be compiled into each clone of their caller.
