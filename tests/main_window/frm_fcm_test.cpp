@@ -108,36 +108,79 @@ QtPicture BuiltinPicture() {
     return *loaded.picture;
 }
 
-// What a fuzzy run of the source with the window's start parameters (2 clusters, exponent 2,
-// 20 passes, distance 3) and the given options paints, and its validity.
-struct Reference {
-    PixelBuffer pixels;
-    double validity = 0.0;
+// The options of a run as the window's buttons and check box give them; the defaults are the
+// selections the window shows at start.
+struct RunOptions {
+    bool hardCMeans = false;
+    CentreInit init = CentreInit::ThumbnailHcm;
+    DistanceKind distance = DistanceKind::Euclidean;
+    Defuzzification defuzzification = Defuzzification::MaxMembership;
+    bool distinct = false;
 };
 
-Reference ReferenceFcm(const QtPicture& source, std::uint8_t clusters, bool distinct,
-                       CentreInit init = CentreInit::RandomColours) {
+// What the engine itself leaves after a run of the source with the window's start parameters
+// (exponent 2, 20 passes, distance 3), `clusters` and `options`, from the window's seed.
+struct Reference {
+    PixelBuffer pixels;     // the display
+    PixelBuffer work;       // the work box
+    double validity = 0.0;  // fuzzy runs only
+    QStringList layerNames; // sorted
+    QList<PixelBuffer> layers;
+};
+
+QStringList LayerFileNames(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
+}
+
+PixelBuffer FilePixels(const QString& path) {
+    PictureLoadResult loaded = LoadPictureFile(path);
+    if (!loaded.picture) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(loaded.error));
+        return {};
+    }
+    return loaded.picture->ReadPixels();
+}
+
+QList<PixelBuffer> LayerFiles(const QString& folder) {
+    QList<PixelBuffer> layers;
+    for (const QString& name : LayerFileNames(folder)) {
+        layers.append(FilePixels(QDir(folder).filePath(name)));
+    }
+    return layers;
+}
+
+Reference EngineRun(const QtPicture& source, std::uint8_t clusters,
+                    const RunOptions& options = {}) {
     QTemporaryDir folder;
     FileLayerFolder layers(folder.path());
     RandomSource random(kSeed);
     MemoryPictureBox display;
     MemoryPictureBox work;
     EngineContext context{random, work, layers};
-    const double validity =
-        FcmSegment(source, clusters, display, 2, 20, 3, distinct, DistanceKind::Euclidean,
-                   Defuzzification::MaxMembership, init, context);
-    return {display.Image(), validity};
+    Reference run;
+    if (options.hardCMeans) {
+        HcmSegment(source, clusters, display, 20, 3, 0, context);
+    } else {
+        run.validity = FcmSegment(source, clusters, display, 2, 20, 3, options.distinct,
+                                  options.distance, options.defuzzification, options.init, context);
+    }
+    run.pixels = display.Image();
+    run.work = work.Image();
+    run.layerNames = LayerFileNames(folder.path());
+    run.layers = LayerFiles(folder.path());
+    return run;
+}
+
+Reference ReferenceFcm(const QtPicture& source, std::uint8_t clusters, bool distinct) {
+    RunOptions options;
+    options.distinct = distinct;
+    return EngineRun(source, clusters, options);
 }
 
 PixelBuffer ReferenceHcm(const QtPicture& source, std::uint8_t clusters) {
-    QTemporaryDir folder;
-    FileLayerFolder layers(folder.path());
-    RandomSource random(kSeed);
-    MemoryPictureBox display;
-    MemoryPictureBox work;
-    EngineContext context{random, work, layers};
-    HcmSegment(source, clusters, display, 20, 3, 0, context);
-    return display.Image();
+    RunOptions options;
+    options.hardCMeans = true;
+    return EngineRun(source, clusters, options).pixels;
 }
 
 // A picture with many colours, so that clustering visibly changes it.
@@ -154,17 +197,8 @@ PixelBuffer Gradient(int width, int height) {
     return pixels;
 }
 
-PixelBuffer FilePixels(const QString& path) {
-    PictureLoadResult loaded = LoadPictureFile(path);
-    if (!loaded.picture) {
-        qWarning("%s: %s", qPrintable(path), qPrintable(loaded.error));
-        return {};
-    }
-    return loaded.picture->ReadPixels();
-}
-
 int LayerFileCount(const QString& folder) {
-    return static_cast<int>(QDir(folder).entryList({QStringLiteral("*.BMP")}, QDir::Files).size());
+    return static_cast<int>(LayerFileNames(folder).size());
 }
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPointF local, Qt::MouseButton button,
@@ -303,7 +337,7 @@ void FrmFcmTest::startState() {
         QCOMPARE(box->Font().pointSize(), 9);
     }
 
-    // Shown selections, the unticked box and the record, which disagrees in RadIniCenter.
+    // Shown selections, the unticked box and the record, which follows the shown selections.
     const auto selected = [](RadioButton& button) { return button.Value(); };
     QVERIFY(selected(w.RadPixel(0)) && !selected(w.RadPixel(1)));
     QVERIFY(selected(w.RadDistance(0)) && !selected(w.RadDistance(1)) &&
@@ -314,7 +348,9 @@ void FrmFcmTest::startState() {
         QCOMPARE(selected(w.RadIniCenter(index)), index == 3);
     }
     QCOMPARE(w.ChkFcmOrHcm().Value(), 0);
-    QCOMPARE(m_harness->controller.Options(), SegmentOptions{});
+    SegmentOptions shown;
+    shown.IniCenter = static_cast<int>(CentreInit::ThumbnailHcm);
+    QCOMPARE(m_harness->controller.Options(), shown);
 
     QVERIFY(w.LblFP().text().isEmpty());
     QVERIFY(w.LblTime().text().isEmpty());
@@ -423,13 +459,16 @@ void FrmFcmTest::fuzzyRunShowsValidityAndTime() {
     RunPreview(*m_harness);
     QVERIFY(m_harness->dialogs.messages.isEmpty());
 
-    // The record's initialisation (0), not the shown "从缩略图中获得中心", is used.
+    // The start method shown selected, "从缩略图中获得中心", is the one used: hard c-means on
+    // the thumbnail writes its 2 layers, then the fuzzy run its own 2.
     const Reference expected = ReferenceFcm(BuiltinPicture(), 2, false);
     QCOMPARE(w.Pic().ImagePixels(), expected.pixels);
     QCOMPARE(w.LblFP().text(), ValidityCaption(expected.validity, QLocale::c()));
     QVERIFY(w.LblFP().text().startsWith(QStringLiteral("聚类有效性 0.")));
     QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
-    QCOMPARE(LayerFileCount(m_harness->layers.Folder()), 2);
+    QCOMPARE(LayerFileCount(m_harness->layers.Folder()), 2 * 2);
+    QCOMPARE(LayerFileNames(m_harness->layers.Folder()), expected.layerNames);
+    QCOMPARE(LayerFiles(m_harness->layers.Folder()), expected.layers);
 }
 
 void FrmFcmTest::elapsedTimeWrapsWithTheCounter() {
