@@ -265,6 +265,8 @@ class FrmFcmTest : public QObject {
     void refusedSaveIsReported();
     void runAfterRunStartsFromSource();
     void distinctColourOption();
+    void optionReachesTheEngine_data();
+    void optionReachesTheEngine();
     void openCentresAndBecomesSource();
     void openCancelledChangesNothing();
     void unreadablePictureChangesNothing();
@@ -607,6 +609,106 @@ void FrmFcmTest::distinctColourOption() {
     RunPreview(*m_harness);
     QCOMPARE(w.Pic().ImagePixels(), everyPixel.pixels);
     QCOMPARE(w.LblFP().text(), ValidityCaption(everyPixel.validity, QLocale::c()));
+}
+
+void FrmFcmTest::optionReachesTheEngine_data() {
+    QTest::addColumn<QString>("control"); // a button of an option group, or the check box
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("shownAtStart"); // the button already shows selected
+    QTest::addColumn<bool>("hardCMeans");
+    QTest::addColumn<int>("init");
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<int>("defuzzification");
+    QTest::addColumn<bool>("distinct");
+    QTest::addColumn<int>("layersPerCluster"); // a hard c-means start writes its own layers too
+
+    const auto row = [](const char* name, const char* control, int index, bool shownAtStart,
+                        RunOptions options) {
+        const bool hardStart = !options.hardCMeans && (options.init == CentreInit::ThumbnailHcm ||
+                                                       options.init == CentreInit::FullHcm);
+        QTest::newRow(name) << QString::fromLatin1(control) << index << shownAtStart
+                            << options.hardCMeans << static_cast<int>(options.init)
+                            << static_cast<int>(options.distance)
+                            << static_cast<int>(options.defuzzification) << options.distinct
+                            << (hardStart ? 2 : 1);
+    };
+    const auto with = [](auto field, auto value) {
+        RunOptions options;
+        options.*field = value;
+        return options;
+    };
+    row("完全随机中心", "RadIniCenter", 0, false,
+        with(&RunOptions::init, CentreInit::RandomColours));
+    row("从样本随机选择", "RadIniCenter", 1, false,
+        with(&RunOptions::init, CentreInit::RandomSamples));
+    row("均值-标准差", "RadIniCenter", 2, false,
+        with(&RunOptions::init, CentreInit::MeanStdSpread));
+    row("从缩略图中获得中心", "RadIniCenter", 3, true,
+        with(&RunOptions::init, CentreInit::ThumbnailHcm));
+    row("由HCM创建中心", "RadIniCenter", 4, false, with(&RunOptions::init, CentreInit::FullHcm));
+    row("Euclidean 距离", "RadDistance", 0, true,
+        with(&RunOptions::distance, DistanceKind::Euclidean));
+    row("City Block 距离", "RadDistance", 1, false,
+        with(&RunOptions::distance, DistanceKind::CityBlock));
+    row("Chess Board 距离", "RadDistance", 2, false,
+        with(&RunOptions::distance, DistanceKind::ChessBoard));
+    row("最大值", "RadAntiFuzzy", 0, true,
+        with(&RunOptions::defuzzification, Defuzzification::MaxMembership));
+    row("中间值", "RadAntiFuzzy", 1, false,
+        with(&RunOptions::defuzzification, Defuzzification::HalfCumulative));
+    row("最小值", "RadAntiFuzzy", 2, false,
+        with(&RunOptions::defuzzification, Defuzzification::WeightedIndex));
+    row("原始RGB像素", "RadPixel", 0, true, with(&RunOptions::distinct, false));
+    row("不重复的RGB像素", "RadPixel", 1, false, with(&RunOptions::distinct, true));
+    row("进行HCM计算", "ChkFcmOrHcm", 0, false, with(&RunOptions::hardCMeans, true));
+}
+
+void FrmFcmTest::optionReachesTheEngine() {
+    QFETCH(QString, control);
+    QFETCH(int, index);
+    QFETCH(bool, shownAtStart);
+    QFETCH(bool, hardCMeans);
+    QFETCH(int, init);
+    QFETCH(int, distance);
+    QFETCH(int, defuzzification);
+    QFETCH(bool, distinct);
+    QFETCH(int, layersPerCluster);
+    FrmFcm& w = m_harness->window;
+    // Four clusters, so that every defuzzification rule paints differently.
+    constexpr int kClusters = 4;
+    w.TxtCluster().setText(QString::number(kClusters));
+    QWidget* clicked = control == QStringLiteral("ChkFcmOrHcm")
+                           ? w.Control(control)
+                           : w.Control(ControlKey(control.toLatin1().constData(), index));
+    QVERIFY(clicked != nullptr);
+    Click(*clicked);
+    RunPreview(*m_harness);
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+
+    RunOptions options;
+    options.hardCMeans = hardCMeans;
+    options.init = static_cast<CentreInit>(init);
+    options.distance = static_cast<DistanceKind>(distance);
+    options.defuzzification = static_cast<Defuzzification>(defuzzification);
+    options.distinct = distinct;
+    const QtPicture source = BuiltinPicture();
+    const Reference expected = EngineRun(source, kClusters, options);
+    if (!shownAtStart) {
+        // The option changes the result, so a run that ignored it would show.
+        const Reference start = EngineRun(source, kClusters);
+        QVERIFY(expected.pixels != start.pixels || expected.layers != start.layers ||
+                expected.validity != start.validity);
+    }
+    QCOMPARE(w.Pic().ImagePixels(), expected.pixels);
+    QCOMPARE(w.PicTemp().ImagePixels(), expected.work);
+    // The layers tell each pixel's cluster; a hard c-means start adds its own.
+    const QString folder = m_harness->layers.Folder();
+    QCOMPARE(LayerFileCount(folder), layersPerCluster * kClusters);
+    QCOMPARE(LayerFileNames(folder), expected.layerNames);
+    QCOMPARE(LayerFiles(folder), expected.layers);
+    if (!hardCMeans) {
+        QCOMPARE(w.LblFP().text(), ValidityCaption(expected.validity, QLocale::c()));
+    }
 }
 
 void FrmFcmTest::openCentresAndBecomesSource() {
