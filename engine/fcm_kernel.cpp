@@ -291,7 +291,7 @@ ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vect
 
 // Memberships U(j) of the tile's samples.
 //
-// As written, U(j) = 1 / u with u = 1 + sum over l != j of (d_j / d_l)^q, and 100000 in place of
+// In the ratio form, U(j) = 1 / u with u = 1 + sum over l != j of (d_j / d_l)^q, and 100000 in place of
 // the term of a centre at distance 0; U(j) = 1 when d_j = 0 itself. With t_l = d_l^(-q) times
 // any one factor per sample (see Terms), z the number of zero distances and S the sum of t_l over
 // the non-zero ones, that sum is 100000 z + (S - t_j) / t_j, so U(j) = t_j / (100000 z t_j + S):
