@@ -77,7 +77,7 @@ struct Tile {
     double blue[kTile], green[kTile], red[kTile], weight[kTile];
     double channels[4 * kTile]; // blue, green, red, 1 per sample: one row of the pass sums
     double termSum[kTile], zeros[kTile], inverse[kTile];
-    double nearest[kTile];      // the nearest positive distance
+    double nearest[kTile];      // the nearest distance, 1 where it is 0
     double equalToFirst[kTile]; // how many distances equal the first centre's
     std::vector<double> distance, term, membership;
 };
@@ -110,35 +110,34 @@ ALWAYS_INLINE void Distances(Tile& tile, const CentreColumns& centres, DistanceK
     }
 }
 
-// Each sample's nearest positive distance, 1 when every distance is 0. Four samples at a time
-// in registers: written over arrays, the running minimum becomes a masked store behind a branch
-// that the random order of the distances mispredicts.
+// Each sample's nearest distance, or 1 when that is 0: a sample on a centre takes memberships
+// from the coincidence rule, which the common factor of its terms does not change. Four samples
+// at a time in registers: written over arrays, the running minimum becomes a masked store behind
+// a branch that the random order of the distances mispredicts.
 ALWAYS_INLINE void NearestDistances(Tile& tile) {
     const double* d = tile.distance.data();
-    constexpr double kNone = std::numeric_limits<double>::infinity();
 #if defined(__GNUC__)
     using Lanes = double __attribute__((vector_size(32)));
     constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(double);
     static_assert(kTile % kLanes == 0);
     for (std::size_t i = 0; i < kTile; i += kLanes) {
-        Lanes nearest = {kNone, kNone, kNone, kNone};
-        for (std::size_t j = 0; j < tile.c; ++j) {
+        Lanes nearest;
+        std::memcpy(&nearest, d + i, sizeof nearest);
+        for (std::size_t j = 1; j < tile.c; ++j) {
             Lanes dk;
             std::memcpy(&dk, d + j * kTile + i, sizeof dk);
-            const Lanes candidate = dk > 0.0 ? dk : kNone;
-            nearest = candidate < nearest ? candidate : nearest;
+            nearest = dk < nearest ? dk : nearest;
         }
-        nearest = nearest < kNone ? nearest : 1.0;
+        nearest = nearest > 0.0 ? nearest : 1.0;
         std::memcpy(tile.nearest + i, &nearest, sizeof nearest);
     }
 #else
     for (std::size_t i = 0; i < kTile; ++i) {
-        double nearest = kNone;
-        for (std::size_t j = 0; j < tile.c; ++j) {
-            const double dk = d[j * kTile + i];
-            nearest = dk > 0.0 && dk < nearest ? dk : nearest;
+        double nearest = d[i];
+        for (std::size_t j = 1; j < tile.c; ++j) {
+            nearest = d[j * kTile + i] < nearest ? d[j * kTile + i] : nearest;
         }
-        tile.nearest[i] = nearest < kNone ? nearest : 1.0;
+        tile.nearest[i] = nearest > 0.0 ? nearest : 1.0;
     }
 #endif
 }
@@ -189,7 +188,7 @@ ALWAYS_INLINE void SumsZerosAndTies(Tile& tile) {
 // trap, then masked. Each loop adds the terms up and counts the zeros, cluster by cluster, while
 // it waits for its divisions.
 //
-// For q = 2, 1, 1/2 and -2, t_l = (n / d_l)^q with n the sample's nearest positive distance. A
+// For q = 2, 1, 1/2 and -2, t_l = (n / d_l)^q with n the sample's nearest distance. A
 // membership is a quotient of terms, so the common factor n^q changes none of them, but it makes
 // the term of every centre as near as the nearest exactly 1 and, for distances in whole ratios,
 // the others exact too (1/4 for a centre twice as far with q = 2): tied memberships and their sums
