@@ -290,11 +290,11 @@ ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vect
 
 // Memberships U(j) of the tile's samples.
 //
-// In the ratio form, U(j) = 1 / u with u = 1 + sum over l != j of (d_j / d_l)^q, and 100000 in place of
-// the term of a centre at distance 0; U(j) = 1 when d_j = 0 itself. With t_l = d_l^(-q) times
-// any one factor per sample (see Terms), z the number of zero distances and S the sum of t_l over
-// the non-zero ones, that sum is 100000 z + (S - t_j) / t_j, so U(j) = t_j / (100000 z t_j + S):
-// the same quantity with c powers per sample instead of c x c, and t_j x (1 / S) when no centre
+// In the ratio form, U(j) = 1 / u with u = 1 + sum over l != j of (d_j / d_l)^q, and 100000 in
+// place of the term of a centre at distance 0; U(j) = 1 when d_j = 0 itself. With t_l = d_l^(-q)
+// times any one factor per sample (see Terms), z the number of zero distances and S the sum of t_l
+// over the non-zero ones, that sum is 100000 z + (S - t_j) / t_j, so U(j) = t_j / (100000 z t_j +
+// S): the same quantity with c powers per sample instead of c x c, and t_j x (1 / S) when no centre
 // coincides with the sample.
 //
 // m = 1 makes q infinite. Its limit is crisp: membership 1 in the nearest centre (the lowest
