@@ -991,7 +991,7 @@ void FrmFcmTest::layersNeverReplaceAFile() {
     RunPreview(*m_harness);
     const QString folder = m_harness->layers.Folder();
     const QStringList first = QDir(folder).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(first.size(), 2);
+    QCOMPARE(first.size(), 4); // the thumbnail hard c-means start's two layers and the run's two
     // One name now holds a file of the user's, the other the earlier run's layer.
     const QString users = QDir(folder).filePath(first[0]);
     const QString earlier = QDir(folder).filePath(first[1]);
@@ -1007,7 +1007,7 @@ void FrmFcmTest::layersNeverReplaceAFile() {
     m_harness = std::make_unique<Harness>(folder);
     RunPreview(*m_harness);
     QVERIFY(m_harness->dialogs.messages.isEmpty());
-    QCOMPARE(LayerFileCount(folder), 4);
+    QCOMPARE(LayerFileCount(folder), 8);
     QFile file(users);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("the user's own file"));
