@@ -1,6 +1,7 @@
 #include "file_layer_folder.h"
 #include "frm_fcm.h"
 #include "frm_fcm_controller.h"
+#include "layer_folder_choice.h"
 #include "property_store.h"
 #include "qt_translations.h"
 #include "qt_widget_host.h"
@@ -32,7 +33,9 @@ int main(int argc, char* argv[]) {
         QtUserDialogs dialogs;
         SteadyTickClock clock;
         RandomSource random;
-        FileLayerFolder layers(ProgramFolder());
+        // An installed program's folder is read-only to its user: the layers then go to the
+        // user's data folder.
+        FileLayerFolder layers(LayerFolderFor(ProgramFolder()));
 
         FrmFcm window(host, *form);
         FrmFcmController controller(window, dialogs, clock, random, layers);
