@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and tries what was installed, as a user of the
 # installed programs would:
-#   install_test.sh BUILD_DIR SOURCE_DIR VERSION
+#   install_test.sh BUILD_DIR SOURCE_DIR VERSION [CMAKE]
 # the files in their places, both programs' --version, clustrova-cli on a picture, the desktop
 # entry (desktop-file-validate), the manual pages and the completion against --help, and the
 # window started offscreen with a picture, with one it cannot open and with a bad command line.
@@ -9,6 +9,7 @@ set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
 version=$3
+cmake=${4:-cmake}
 here=$(dirname "$(realpath "$0")")
 
 fail() {
@@ -21,7 +22,7 @@ command -v desktop-file-validate >/dev/null ||
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/clustrova bin/clustrova-cli share/applications/clustrova.desktop \
     share/icons/hicolor/32x32/apps/clustrova.png share/icons/hicolor/256x256/apps/clustrova.png \
