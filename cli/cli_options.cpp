@@ -218,6 +218,10 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             parse.outcome = CliParse::Outcome::Help;
             return parse;
         }
+        if (argument == "--version") {
+            parse.outcome = CliParse::Outcome::Version;
+            return parse;
+        }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         if (name != "--json" && !TakesValue(name)) {
@@ -296,6 +300,7 @@ hard c-means (hcm), as the window does. INPUT "-" reads the picture from standar
   --layers DIR                write one BMP layer file per cluster into the folder DIR
   --json                      print one JSON object instead of the summary
   --help                      show this text
+  --version                   show the version
 
 Exit status: 0 done; 1 a file could not be read or written; 2 bad command line;
 130 or 143 interrupted by SIGINT or SIGTERM (the layers written are removed).

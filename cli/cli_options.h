@@ -31,7 +31,7 @@ struct CliOptions {
 };
 
 struct CliParse {
-    enum class Outcome { Run, Help, UsageError };
+    enum class Outcome { Run, Help, Version, UsageError };
     Outcome outcome = Outcome::UsageError;
     CliOptions options; // when Run
     std::string error;  // when UsageError: one line, no trailing newline

@@ -2,6 +2,7 @@
 
 #include "cli_options.h"
 #include "cli_report.h"
+#include "clustrova_version.h"
 #include "fcm.h"
 #include "file_layer_folder.h"
 #include "hcm.h"
@@ -237,6 +238,10 @@ int main(int argc, char** argv) {
     const CliParse parse = ParseCliArguments(arguments);
     if (parse.outcome == CliParse::Outcome::Help) {
         std::fputs(CliUsage().c_str(), stdout);
+        return 0;
+    }
+    if (parse.outcome == CliParse::Outcome::Version) {
+        std::printf("clustrova-cli %s\n", kClustrovaVersion);
         return 0;
     }
     if (parse.outcome == CliParse::Outcome::UsageError) {

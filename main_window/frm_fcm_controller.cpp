@@ -181,16 +181,26 @@ void FrmFcmController::Open() {
     }
     try {
         const QString path = m_dialogs.OpenFileName(&m_window, kOpenFilter);
-        if (path.isEmpty()) {
-            return;
+        if (!path.isEmpty()) {
+            OpenFile(path);
         }
+    } catch (const std::exception& failure) {
+        report(QStringLiteral("无法打开图片: %1").arg(WhatOf(failure)));
+    }
+}
+
+bool FrmFcmController::OpenFile(const QString& path) {
+    if (Running()) {
+        return false;
+    }
+    try {
         // The file is read once: a pipe chosen in the dialog gives its data only once. The
         // display and the source get picture objects of their own (copies are independent),
         // and a file that fails leaves everything as it was.
         const PictureLoadResult loaded = LoadPictureFile(path);
         if (!loaded.picture) {
             report(QStringLiteral("无法打开图片文件 \"%1\": %2").arg(path, loaded.error));
-            return;
+            return false;
         }
         QtPictureBox& pic = m_window.Pic();
         pic.setZoom(1.0); // a new picture starts at its own size
@@ -203,8 +213,10 @@ void FrmFcmController::Open() {
         const QSizeF picture = m_window.PicInnerSize();
         m_window.MovePic(static_cast<float>(frame.width() - picture.width()) / 2.0f,
                          static_cast<float>(frame.height() - picture.height()) / 2.0f);
+        return true;
     } catch (const std::exception& failure) {
         report(QStringLiteral("无法打开图片: %1").arg(WhatOf(failure)));
+        return false;
     }
 }
 

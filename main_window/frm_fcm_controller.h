@@ -42,7 +42,13 @@ class FrmFcmController : public QObject {
     // holds as the source picture.
     void Load();
 
+    // Asks for a picture in the open dialog and opens it as OpenFile does.
     void Open();
+    // Opens the picture at `path` into the display, centred in the frame, and makes it the
+    // source picture; a picture that cannot be opened is reported once and changes nothing.
+    // The program's command line opens its picture through here, as "打 开" does. True when
+    // the picture opened.
+    bool OpenFile(const QString& path);
     void Save();
     void Run();
     void Reset();

@@ -178,11 +178,14 @@ void CliOptionsTest::inputMayLookLikeAnOption() {
 void CliOptionsTest::helpWins() {
     QVERIFY(ParseCliArguments({"--help"}).outcome == CliParse::Outcome::Help);
     QVERIFY(ParseCliArguments({"in.bmp", "-h", "--bogus"}).outcome == CliParse::Outcome::Help);
+    QVERIFY(ParseCliArguments({"--version"}).outcome == CliParse::Outcome::Version);
+    QVERIFY(ParseCliArguments({"in.bmp", "--version", "--bogus"}).outcome ==
+            CliParse::Outcome::Version);
     const std::string usage = CliUsage();
     for (const char* option :
          {"--method", "--clusters", "--iterations", "--min-distance", "--exponent", "--samples",
           "--distance", "--defuzzify", "--init", "--centres", "--seed", "--threads", "--output",
-          "--layers", "--json", "--help"}) {
+          "--layers", "--json", "--help", "--version"}) {
         QVERIFY2(usage.find(option) != std::string::npos, option);
     }
 }

@@ -144,6 +144,7 @@ class ClustrovaCliTest : public QObject {
   private slots:
     void init();
     void helpListsEveryOption();
+    void versionIsTheProjectVersion();
     void progressLineOnlyOnATerminal();
     void usageErrorsExitWithTwo_data();
     void usageErrorsExitWithTwo();
@@ -221,6 +222,13 @@ void ClustrovaCliTest::helpListsEveryOption() {
           "--layers", "--json"}) {
         QVERIFY2(outcome.out.contains(option), option);
     }
+}
+
+void ClustrovaCliTest::versionIsTheProjectVersion() {
+    const Outcome outcome = RunCli({QStringLiteral("--version")}, m_folder->path());
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY(outcome.err.isEmpty());
+    QCOMPARE(outcome.out, QByteArray("clustrova-cli " CLUSTROVA_PROJECT_VERSION "\n"));
 }
 
 void ClustrovaCliTest::usageErrorsExitWithTwo_data() {

@@ -474,6 +474,8 @@ class FrmFcmTest : public QObject {
     void optionReachesTheEngine();
     void openCentresAndBecomesSource();
     void openCancelledChangesNothing();
+    void openFileActsAsOpen_data();
+    void openFileActsAsOpen();
     void unreadablePictureChangesNothing();
     void devicesAndFifosAreRefusedAtOnce_data();
     void devicesAndFifosAreRefusedAtOnce();
@@ -1166,6 +1168,49 @@ void FrmFcmTest::openCancelledChangesNothing() {
     QCOMPARE(w.PicPosition(), QPointF(144, 40));
     QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels());
     QVERIFY(m_harness->dialogs.messages.isEmpty());
+}
+
+void FrmFcmTest::openFileActsAsOpen_data() {
+    QTest::addColumn<QString>("name"); // in the test's folder, or absolute
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a picture") << "gradient.bmp" << true;
+    QTest::newRow("no picture") << "broken.bmp" << false;
+    QTest::newRow("missing") << "missing.bmp" << false;
+    QTest::newRow("a device") << "/dev/zero" << false;
+}
+
+// The picture named on the command line opens through OpenFile: what it shows, where, the
+// source it makes and the message it gives are those of "打 开" choosing the same file.
+void FrmFcmTest::openFileActsAsOpen() {
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    SaveBmpFile(Gradient(500, 90), m_folder->filePath(QStringLiteral("gradient.bmp")));
+    QFile broken(m_folder->filePath(QStringLiteral("broken.bmp")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("BM this is no picture");
+    broken.close();
+    const QString path = QDir(m_folder->path()).absoluteFilePath(name);
+
+    Harness& byDialog = *m_harness;
+    byDialog.dialogs.openAnswer = path;
+    Click(byDialog.window.CmdOpen());
+    Harness byName(m_folder->filePath(QStringLiteral("layers")));
+    QCOMPARE(byName.controller.OpenFile(path), opens);
+
+    QCOMPARE(byName.dialogs.openFilters, QStringList()); // no dialog
+    QCOMPARE(byName.dialogs.messages.size(), opens ? 0 : 1);
+    QCOMPARE(byDialog.dialogs.messages.size(), byName.dialogs.messages.size());
+    for (qsizetype i = 0; i < byName.dialogs.messages.size(); ++i) {
+        QCOMPARE(byName.dialogs.messages[i].text, byDialog.dialogs.messages[i].text);
+        QVERIFY(byName.dialogs.messages[i].kind == byDialog.dialogs.messages[i].kind);
+    }
+    const PixelBuffer shown = opens ? Gradient(500, 90) : BuiltinPicture().ReadPixels();
+    QCOMPARE(byName.window.Pic().ImagePixels(), shown);
+    QCOMPARE(byName.window.PicPosition(), byDialog.window.PicPosition());
+    QCOMPARE(byName.window.Pic().size(), byDialog.window.Pic().size());
+    RunPreview(byName);
+    Click(byName.window.CmdReset());
+    QCOMPARE(byName.window.Pic().ImagePixels(), shown); // the source picture
 }
 
 void FrmFcmTest::unreadablePictureChangesNothing() {
