@@ -618,23 +618,69 @@ void FrmFcmTest::windowIsFixedAndTitled() {
 }
 
 void FrmFcmTest::formCaptionsMatchTheDesign() {
-    // The captions live in the stored form; the controller finds controls by the design's
-    // names. Both must agree, control by control.
+    // The captions as the design gives them, typed here rather than read from the table the
+    // window is built from, so that a caption changed there shows. The buttons have one space
+    // between their two characters; the check box's caption begins with three spaces.
+    const struct {
+        const char* key;
+        const char* caption; // UTF-8
+    } design[] = {
+        {"Frame(0)", "初始化中心"},
+        {"RadIniCenter(0)", "完全随机中心"},
+        {"RadIniCenter(1)", "从样本随机选择"},
+        {"RadIniCenter(2)", "均值-标准差"},
+        {"RadIniCenter(3)", "从缩略图中获得中心"},
+        {"RadIniCenter(4)", "由HCM创建中心"},
+        {"Frame(1)", "距离的定义方式"},
+        {"RadDistance(0)", "Euclidean 距离"},
+        {"RadDistance(1)", "City Block 距离"},
+        {"RadDistance(2)", "Chess Board 距离"},
+        {"Frame(2)", "反模糊化方法"},
+        {"RadAntiFuzzy(0)", "最大值"},
+        {"RadAntiFuzzy(1)", "中间值"},
+        {"RadAntiFuzzy(2)", "最小值"},
+        {"Frame(3)", "输入参数"},
+        {"Label4(3)", "运算指数"},
+        {"Label4(2)", "待分类别数"},
+        {"lblinfo(1)", "最小收敛距离"},
+        {"lblinfo(0)", "最大迭代次数"},
+        {"Frame(4)", "样本来源"},
+        {"RadPixel(0)", "原始RGB像素"},
+        {"RadPixel(1)", "不重复的RGB像素"},
+        {"CmdPreview", "预 览"},
+        {"ChkFcmOrHcm", "   进行HCM计算"},
+        {"LblTime", ""},
+        {"CmdReset", "重 置"},
+        {"LblFP", ""},
+        {"CmdOpen", "打 开"},
+        {"CmdSave", "保 存"},
+    };
     FrmFcm& w = m_harness->window;
-    for (const ControlPlacement& placement : FrmFcmControls()) {
-        QWidget* control = w.Control(ControlKey(placement));
-        QVERIFY2(control != nullptr, placement.name);
-        QVariant caption;
-        if (placement.kind == ControlKind::RadioButton || placement.kind == ControlKind::CheckBox ||
-            placement.kind == ControlKind::Button) {
-            caption = control->property("Caption");
+    for (const auto& [key, caption] : design) {
+        QWidget* control = w.Control(QString::fromLatin1(key));
+        QVERIFY2(control != nullptr, key);
+        QString shown;
+        if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+            shown = frame->title();
         } else if (auto* label = qobject_cast<QLabel*>(control)) {
-            caption = label->text();
+            shown = label->text();
         } else {
-            continue;
+            shown = control->property("Caption").toString();
         }
-        QCOMPARE(caption.toString(), QString::fromUtf8(placement.caption));
+        // The key in both, so that a failure names the control.
+        const QString prefix = QString::fromLatin1(key) + QStringLiteral(": ");
+        QCOMPARE(prefix + shown, prefix + QString::fromUtf8(caption));
     }
+    // The controller finds every control by the design's name, and every control that shows a
+    // caption is in the list above (the others are the text boxes and the picture boxes).
+    std::size_t captioned = 0;
+    for (const ControlPlacement& placement : FrmFcmControls()) {
+        QVERIFY2(w.Control(ControlKey(placement)) != nullptr, placement.name);
+        const bool shows =
+            placement.kind != ControlKind::TextBox && placement.kind != ControlKind::PictureBox;
+        captioned += shows ? 1 : 0;
+    }
+    QCOMPARE(captioned, std::size(design));
 }
 
 void FrmFcmTest::controlsStandWhereTheDesignPlacesThem_data() {
