@@ -20,6 +20,7 @@
 #include "random_source.h"
 #include "tick_clock.h"
 #include "user_dialogs.h"
+#include "window_harness.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,72 +47,7 @@
 
 namespace {
 
-constexpr std::uint64_t kSeed = 20240611;
-
-class FakeDialogs final : public UserDialogs {
-  public:
-    struct Message {
-        QString text;
-        MessageKind kind;
-    };
-
-    QString OpenFileName(QWidget*, const QString& filter) override {
-        openFilters.append(filter);
-        return openAnswer;
-    }
-    QString SaveFileName(QWidget*, const QString& filter) override {
-        saveFilters.append(filter);
-        return saveAnswer;
-    }
-    void ShowMessage(QWidget*, const QString& text, MessageKind kind) override {
-        messages.append({text, kind});
-    }
-
-    QString openAnswer; // empty: the user cancels
-    QString saveAnswer;
-    QStringList openFilters;
-    QStringList saveFilters;
-    QList<Message> messages;
-};
-
-// Each reading advances by `step`, so one run measures exactly `step` milliseconds.
-class FakeClock final : public TickClock {
-  public:
-    std::uint32_t TickCount() override {
-        const std::uint32_t reading = now;
-        now += step;
-        return reading;
-    }
-    std::uint32_t now = 1000;
-    std::uint32_t step = 1234;
-};
-
-// A whole window with its controller, layer files going to `layerFolder`.
-struct Harness {
-    explicit Harness(const QString& layerFolder)
-        : layers(layerFolder), window(host, StoredForm()),
-          controller(window, dialogs, clock, random, layers) {
-        ConnectFrmFcm(window, controller);
-        window.show();
-    }
-
-    static PropertyStore StoredForm() {
-        QString error;
-        std::optional<PropertyStore> form = FrmFcm::StoredForm(&error);
-        if (!form) {
-            qFatal("stored form: %s", qPrintable(error));
-        }
-        return *form;
-    }
-
-    FakeWidgetHost host;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    RandomSource random{kSeed};
-    FileLayerFolder layers;
-    FrmFcm window;
-    FrmFcmController controller;
-};
+constexpr std::uint64_t kSeed = kHarnessSeed; // the window's runs draw from it too
 
 QtPicture BuiltinPicture() {
     PictureLoadResult loaded = LoadBuiltinPicture();
