@@ -19,6 +19,7 @@
 #include "random_source.h"
 #include "tick_clock.h"
 #include "user_dialogs.h"
+#include "window_harness.h"
 
 #include <QDir>
 #include <QLabel>
@@ -34,49 +35,6 @@
 namespace {
 
 constexpr std::uint64_t kSeed = 77;
-
-class FakeDialogs final : public UserDialogs {
-  public:
-    QString OpenFileName(QWidget*, const QString&) override {
-        ++opens;
-        return openAnswer;
-    }
-    QString SaveFileName(QWidget*, const QString&) override {
-        ++saves;
-        return {};
-    }
-    void ShowMessage(QWidget*, const QString& text, MessageKind) override { messages.append(text); }
-    QString openAnswer;
-    int opens = 0;
-    int saves = 0;
-    QStringList messages;
-};
-
-class FakeClock final : public TickClock {
-  public:
-    std::uint32_t TickCount() override {
-        const std::uint32_t reading = now;
-        now += 1234;
-        return reading;
-    }
-    std::uint32_t now = 5000;
-};
-
-struct Harness {
-    explicit Harness(const QString& layerFolder)
-        : layers(layerFolder), window(host, *FrmFcm::StoredForm()),
-          controller(window, dialogs, clock, random, layers) {
-        ConnectFrmFcm(window, controller);
-        window.show();
-    }
-    FakeWidgetHost host;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    RandomSource random{kSeed};
-    FileLayerFolder layers;
-    FrmFcm window;
-    FrmFcmController controller;
-};
 
 // Many colours in no order, so that every pass has work and the colours are not few enough
 // for the histogram path.
@@ -150,12 +108,12 @@ void FrmFcmAsyncTest::init() {
     QVERIFY(QDir().mkpath(m_layers));
     m_picture = m_folder->filePath(QStringLiteral("noise.bmp"));
     SaveBmpFile(Noise(1200, 900), m_picture);
-    m_harness = std::make_unique<Harness>(m_layers);
+    m_harness = std::make_unique<Harness>(m_layers, kSeed);
     QVERIFY(QTest::qWaitForWindowExposed(&m_harness->window));
     m_harness->dialogs.openAnswer = m_picture;
     Click(m_harness->window.CmdOpen());
     QCOMPARE(m_harness->window.Pic().size(), QSize(1200, 900));
-    QCOMPARE(m_harness->dialogs.opens, 1);
+    QCOMPARE(m_harness->dialogs.openFilters.size(), 1);
     // Earlier results that a cancelled run must leave standing, and an earlier layer file.
     m_harness->window.LblFP().setText(QStringLiteral("聚类有效性 0.12345"));
     m_harness->window.LblTime().setText(QStringLiteral("共用时99毫秒!"));
@@ -201,7 +159,7 @@ void FrmFcmAsyncTest::startLongRun(int passes, bool byClick) {
     QVERIFY2(m_harness->controller.Running(),
              qPrintable(QStringLiteral("%1 reports; %2")
                             .arg(progress.size())
-                            .arg(m_harness->dialogs.messages.join(QLatin1Char('\n')))));
+                            .arg(m_harness->dialogs.messageTexts().join(QLatin1Char('\n')))));
 }
 
 void FrmFcmAsyncTest::runShowsProgressAndHoldsInputBack() {
@@ -247,8 +205,8 @@ void FrmFcmAsyncTest::runShowsProgressAndHoldsInputBack() {
     Click(w.ChkFcmOrHcm());
     QTest::keyClicks(&w.TxtCluster(), QStringLiteral("7"));
     QCOMPARE(started.size(), 0);
-    QCOMPARE(m_harness->dialogs.opens, 1);
-    QCOMPARE(m_harness->dialogs.saves, 0);
+    QCOMPARE(m_harness->dialogs.openFilters.size(), 1);
+    QCOMPARE(m_harness->dialogs.saveFilters.size(), 0);
     QVERIFY(!m_harness->controller.Options().PixelMode);
     QVERIFY(!w.RadPixel(1).Value());
     QCOMPARE(w.ChkFcmOrHcm().Value(), 0);

@@ -20,6 +20,7 @@
 #include "random_source.h"
 #include "tick_clock.h"
 #include "user_dialogs.h"
+#include "window_harness.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,72 +47,7 @@
 
 namespace {
 
-constexpr std::uint64_t kSeed = 20240611;
-
-class FakeDialogs final : public UserDialogs {
-  public:
-    struct Message {
-        QString text;
-        MessageKind kind;
-    };
-
-    QString OpenFileName(QWidget*, const QString& filter) override {
-        openFilters.append(filter);
-        return openAnswer;
-    }
-    QString SaveFileName(QWidget*, const QString& filter) override {
-        saveFilters.append(filter);
-        return saveAnswer;
-    }
-    void ShowMessage(QWidget*, const QString& text, MessageKind kind) override {
-        messages.append({text, kind});
-    }
-
-    QString openAnswer; // empty: the user cancels
-    QString saveAnswer;
-    QStringList openFilters;
-    QStringList saveFilters;
-    QList<Message> messages;
-};
-
-// Each reading advances by `step`, so one run measures exactly `step` milliseconds.
-class FakeClock final : public TickClock {
-  public:
-    std::uint32_t TickCount() override {
-        const std::uint32_t reading = now;
-        now += step;
-        return reading;
-    }
-    std::uint32_t now = 1000;
-    std::uint32_t step = 1234;
-};
-
-// A whole window with its controller, layer files going to `layerFolder`.
-struct Harness {
-    explicit Harness(const QString& layerFolder)
-        : layers(layerFolder), window(host, StoredForm()),
-          controller(window, dialogs, clock, random, layers) {
-        ConnectFrmFcm(window, controller);
-        window.show();
-    }
-
-    static PropertyStore StoredForm() {
-        QString error;
-        std::optional<PropertyStore> form = FrmFcm::StoredForm(&error);
-        if (!form) {
-            qFatal("stored form: %s", qPrintable(error));
-        }
-        return *form;
-    }
-
-    FakeWidgetHost host;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    RandomSource random{kSeed};
-    FileLayerFolder layers;
-    FrmFcm window;
-    FrmFcmController controller;
-};
+constexpr std::uint64_t kSeed = kHarnessSeed; // the window's runs draw from it too
 
 QtPicture BuiltinPicture() {
     PictureLoadResult loaded = LoadBuiltinPicture();
@@ -658,23 +594,69 @@ void FrmFcmTest::windowIsFixedAndTitled() {
 }
 
 void FrmFcmTest::formCaptionsMatchTheDesign() {
-    // The captions live in the stored form; the controller finds controls by the design's
-    // names. Both must agree, control by control.
+    // The captions as the design gives them, typed here rather than read from the table the
+    // window is built from, so that a caption changed there shows. The buttons have one space
+    // between their two characters; the check box's caption begins with three spaces.
+    const struct {
+        const char* key;
+        const char* caption; // UTF-8
+    } design[] = {
+        {"Frame(0)", "初始化中心"},
+        {"RadIniCenter(0)", "完全随机中心"},
+        {"RadIniCenter(1)", "从样本随机选择"},
+        {"RadIniCenter(2)", "均值-标准差"},
+        {"RadIniCenter(3)", "从缩略图中获得中心"},
+        {"RadIniCenter(4)", "由HCM创建中心"},
+        {"Frame(1)", "距离的定义方式"},
+        {"RadDistance(0)", "Euclidean 距离"},
+        {"RadDistance(1)", "City Block 距离"},
+        {"RadDistance(2)", "Chess Board 距离"},
+        {"Frame(2)", "反模糊化方法"},
+        {"RadAntiFuzzy(0)", "最大值"},
+        {"RadAntiFuzzy(1)", "中间值"},
+        {"RadAntiFuzzy(2)", "最小值"},
+        {"Frame(3)", "输入参数"},
+        {"Label4(3)", "运算指数"},
+        {"Label4(2)", "待分类别数"},
+        {"lblinfo(1)", "最小收敛距离"},
+        {"lblinfo(0)", "最大迭代次数"},
+        {"Frame(4)", "样本来源"},
+        {"RadPixel(0)", "原始RGB像素"},
+        {"RadPixel(1)", "不重复的RGB像素"},
+        {"CmdPreview", "预 览"},
+        {"ChkFcmOrHcm", "   进行HCM计算"},
+        {"LblTime", ""},
+        {"CmdReset", "重 置"},
+        {"LblFP", ""},
+        {"CmdOpen", "打 开"},
+        {"CmdSave", "保 存"},
+    };
     FrmFcm& w = m_harness->window;
-    for (const ControlPlacement& placement : FrmFcmControls()) {
-        QWidget* control = w.Control(ControlKey(placement));
-        QVERIFY2(control != nullptr, placement.name);
-        QVariant caption;
-        if (placement.kind == ControlKind::RadioButton || placement.kind == ControlKind::CheckBox ||
-            placement.kind == ControlKind::Button) {
-            caption = control->property("Caption");
+    for (const auto& [key, caption] : design) {
+        QWidget* control = w.Control(QString::fromLatin1(key));
+        QVERIFY2(control != nullptr, key);
+        QString shown;
+        if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+            shown = frame->title();
         } else if (auto* label = qobject_cast<QLabel*>(control)) {
-            caption = label->text();
+            shown = label->text();
         } else {
-            continue;
+            shown = control->property("Caption").toString();
         }
-        QCOMPARE(caption.toString(), QString::fromUtf8(placement.caption));
+        // The key in both, so that a failure names the control.
+        const QString prefix = QString::fromLatin1(key) + QStringLiteral(": ");
+        QCOMPARE(prefix + shown, prefix + QString::fromUtf8(caption));
     }
+    // The controller finds every control by the design's name, and every control that shows a
+    // caption is in the list above (the others are the text boxes and the picture boxes).
+    std::size_t captioned = 0;
+    for (const ControlPlacement& placement : FrmFcmControls()) {
+        QVERIFY2(w.Control(ControlKey(placement)) != nullptr, placement.name);
+        const bool shows =
+            placement.kind != ControlKind::TextBox && placement.kind != ControlKind::PictureBox;
+        captioned += shows ? 1 : 0;
+    }
+    QCOMPARE(captioned, std::size(design));
 }
 
 void FrmFcmTest::controlsStandWhereTheDesignPlacesThem_data() {
