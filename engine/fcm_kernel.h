@@ -21,13 +21,26 @@ enum class PowerPath {
     Crisp,         // m = 1: q is infinite; the limit of the memberships is 0 or 1
 };
 
+// The compiled forms of the tile loops. Both do the same operations in the same order and give
+// the same bits; the AVX2 one is faster on a processor that has AVX2.
+enum class KernelClone { Baseline, Avx2 };
+
+// Whether this processor can run `clone` (AVX2 also needs a build for x86-64 with GCC).
+bool KernelCloneRuns(KernelClone clone);
+
+// The fastest clone this processor runs.
+KernelClone FastestKernelClone();
+
 struct MembershipRule {
     DistanceKind distance = DistanceKind::Euclidean;
     std::uint8_t exponent = 2; // m: weights are U^m
     double q = 2.0;            // 2 / (m - 1), m - 1 as a signed 16-bit value
     PowerPath path = PowerPath::Square;
+    // The loops that compute the rule; one this processor cannot run is replaced by the baseline.
+    KernelClone clone = KernelClone::Baseline;
 };
 
+// The rule for `distance` and `exponent`, computed by the fastest clone.
 MembershipRule MakeMembershipRule(DistanceKind distance, std::uint8_t exponent);
 
 // pow(d, -q) for whole distances 0..n-1 (entry 0 holds 0), grown as the centres require. The
