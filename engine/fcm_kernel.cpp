@@ -110,10 +110,10 @@ ALWAYS_INLINE void Distances(Tile& tile, const CentreColumns& centres, DistanceK
     }
 }
 
-// Each sample's nearest positive distance (1 when every distance is 0) and its number of zero
-// distances. Four samples at a time in registers: written over arrays, the running minimum
-// becomes a masked store behind a branch that the random order of the distances mispredicts.
-ALWAYS_INLINE void NearestAndZeros(Tile& tile) {
+// Each sample's nearest positive distance, 1 when every distance is 0. Four samples at a time
+// in registers: written over arrays, the running minimum becomes a masked store behind a branch
+// that the random order of the distances mispredicts.
+ALWAYS_INLINE void NearestDistances(Tile& tile) {
     const double* d = tile.distance.data();
     constexpr double kNone = std::numeric_limits<double>::infinity();
 #if defined(__GNUC__)
@@ -122,28 +122,23 @@ ALWAYS_INLINE void NearestAndZeros(Tile& tile) {
     static_assert(kTile % kLanes == 0);
     for (std::size_t i = 0; i < kTile; i += kLanes) {
         Lanes nearest = {kNone, kNone, kNone, kNone};
-        Lanes zeros = {};
         for (std::size_t j = 0; j < tile.c; ++j) {
             Lanes dk;
             std::memcpy(&dk, d + j * kTile + i, sizeof dk);
             const Lanes candidate = dk > 0.0 ? dk : kNone;
             nearest = candidate < nearest ? candidate : nearest;
-            zeros += dk == 0.0 ? 1.0 : 0.0;
         }
         nearest = nearest < kNone ? nearest : 1.0;
         std::memcpy(tile.nearest + i, &nearest, sizeof nearest);
-        std::memcpy(tile.zeros + i, &zeros, sizeof zeros);
     }
 #else
     for (std::size_t i = 0; i < kTile; ++i) {
-        double nearest = kNone, zeros = 0.0;
+        double nearest = kNone;
         for (std::size_t j = 0; j < tile.c; ++j) {
             const double dk = d[j * kTile + i];
             nearest = dk > 0.0 && dk < nearest ? dk : nearest;
-            zeros += dk == 0.0 ? 1.0 : 0.0;
         }
         tile.nearest[i] = nearest < kNone ? nearest : 1.0;
-        tile.zeros[i] = zeros;
     }
 #endif
 }
@@ -191,8 +186,8 @@ ALWAYS_INLINE void SumsZerosAndTies(Tile& tile) {
 
 // The terms t_l, 0 for a zero distance, their sum S and the number of zero distances per sample.
 // A zero distance is replaced by 1 before the power so the loops compute nothing that could
-// trap, then masked. Each loop adds the terms up, cluster by cluster, while it waits for its
-// divisions.
+// trap, then masked. Each loop adds the terms up and counts the zeros, cluster by cluster, while
+// it waits for its divisions.
 //
 // For q = 2, 1, 1/2 and -2, t_l = (n / d_l)^q with n the sample's nearest positive distance. A
 // membership is a quotient of terms, so the common factor n^q changes none of them, but it makes
@@ -230,7 +225,11 @@ ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vect
         SumsZerosAndTies(tile);
         return;
     }
-    NearestAndZeros(tile);
+    NearestDistances(tile);
+    double* zeros = tile.zeros;
+    for (std::size_t i = 0; i < kTile; ++i) {
+        zeros[i] = 0.0;
+    }
     switch (rule.path) {
     case PowerPath::Square:
         for (std::size_t i = 0; i < kTile; ++i) {
@@ -243,6 +242,7 @@ ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vect
                 const double value = square[i] / (safe * safe);
                 t[k] = d[k] > 0.0 ? value : 0.0;
                 sum[i] += t[k];
+                zeros[i] += d[k] == 0.0 ? 1.0 : 0.0;
             }
         }
         break;
@@ -254,6 +254,7 @@ ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vect
                 const double value = n[i] / safe;
                 t[k] = d[k] > 0.0 ? value : 0.0;
                 sum[i] += t[k];
+                zeros[i] += d[k] == 0.0 ? 1.0 : 0.0;
             }
         }
         break;
@@ -266,6 +267,7 @@ ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vect
                 const std::size_t k = j * kTile + i;
                 t[k] = (d[k] * d[k]) / square[i];
                 sum[i] += t[k];
+                zeros[i] += d[k] == 0.0 ? 1.0 : 0.0;
             }
         }
         break;
@@ -277,6 +279,7 @@ ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vect
                 const double value = std::sqrt(n[i] / safe);
                 t[k] = d[k] > 0.0 ? value : 0.0;
                 sum[i] += t[k];
+                zeros[i] += d[k] == 0.0 ? 1.0 : 0.0;
             }
         }
         break;
@@ -382,6 +385,10 @@ ALWAYS_INLINE void Weights(Tile& tile, const MembershipRule& rule) {
         std::copy(u, u + size, w);
         return;
     }
+    if (rule.exponent == 0) {
+        std::fill(w, w + size, 1.0);
+        return;
+    }
     if (rule.exponent == 2) {
         for (std::size_t k = 0; k < size; ++k) {
             w[k] = u[k] * u[k];
@@ -425,8 +432,11 @@ ALWAYS_INLINE void AddRow(double* sum, const double* x, double nw) {
 ALWAYS_INLINE void PassTileBody(Tile& tile, const CentreColumns& centres,
                                 const MembershipRule& rule, const std::vector<double>& table,
                                 double* sums) {
-    Distances(tile, centres, rule.distance);
-    Memberships(tile, rule, table);
+    // With m = 0 every weight is U^0 = 1, whatever the memberships: the pass needs none.
+    if (rule.exponent != 0) {
+        Distances(tile, centres, rule.distance);
+        Memberships(tile, rule, table);
+    }
     Weights(tile, rule);
     const double* w = tile.term.data();
     const std::size_t c = tile.c;

@@ -10,6 +10,7 @@
 #include "picture_file.h"
 #include "picture_loader.h"
 #include "qt_picture_box.h"
+#include "radio_button.h"
 #include "tick_clock.h"
 #include "user_dialogs.h"
 
@@ -32,6 +33,16 @@ const QString kIterationName = QStringLiteral("最大迭代次数");
 const QString kMinDistanceName = QStringLiteral("最小收敛距离");
 
 QString WhatOf(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+
+// The index of the first button of an option group that shows selected; 0 when none does.
+int ShownSelection(const FrmFcm& window, RadioButton& (FrmFcm::*button)(int) const, int count) {
+    for (int index = 0; index < count; ++index) {
+        if ((window.*button)(index).Value()) {
+            return index;
+        }
+    }
+    return 0;
+}
 
 // Where a run stands, in words and in percent of the whole run: reading and initialisation
 // take the first tenth, the passes the next eight, the layers and the painting the last.
@@ -153,7 +164,11 @@ FrmFcmController::~FrmFcmController() {
 }
 
 void FrmFcmController::Load() {
-    m_options = SegmentOptions{};
+    // The first run uses what the user sees selected, before any button is clicked.
+    m_options.IniCenter = ShownSelection(m_window, &FrmFcm::RadIniCenter, 5);
+    m_options.PixelMode = ShownSelection(m_window, &FrmFcm::RadPixel, 2) == 1;
+    m_options.AntiFuzzy = ShownSelection(m_window, &FrmFcm::RadAntiFuzzy, 3);
+    m_options.Distance = ShownSelection(m_window, &FrmFcm::RadDistance, 3);
     m_source = m_window.Pic().HeldPicture();
     m_result = QImage();
     m_sourceShown = true;

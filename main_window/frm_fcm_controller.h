@@ -37,8 +37,9 @@ class FrmFcmController : public QObject {
     // Cancels a run still going and waits for its thread.
     ~FrmFcmController() override;
 
-    // The window's load: the option record at 0 and the picture the display holds as the
-    // source picture.
+    // The window's load: the option record as the option buttons show it selected (the start
+    // method "从缩略图中获得中心", 3, and 0 in the other groups), and the picture the display
+    // holds as the source picture.
     void Load();
 
     void Open();

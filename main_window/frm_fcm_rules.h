@@ -14,7 +14,7 @@
 #include <optional>
 
 // The window's option record: each field holds the index of the button last clicked in its
-// option group. All four start at 0, whatever the buttons show at start.
+// option group; at load, of the button shown selected.
 struct SegmentOptions {
     std::int32_t IniCenter = 0; // a CentreInit value
     bool PixelMode = false;     // true: fuzzy runs cluster the distinct colours

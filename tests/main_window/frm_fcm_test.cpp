@@ -121,36 +121,79 @@ QtPicture BuiltinPicture() {
     return *loaded.picture;
 }
 
-// What a fuzzy run of the source with the window's start parameters (2 clusters, exponent 2,
-// 20 passes, distance 3) and the given options paints, and its validity.
-struct Reference {
-    PixelBuffer pixels;
-    double validity = 0.0;
+// The options of a run as the window's buttons and check box give them; the defaults are the
+// selections the window shows at start.
+struct RunOptions {
+    bool hardCMeans = false;
+    CentreInit init = CentreInit::ThumbnailHcm;
+    DistanceKind distance = DistanceKind::Euclidean;
+    Defuzzification defuzzification = Defuzzification::MaxMembership;
+    bool distinct = false;
 };
 
-Reference ReferenceFcm(const QtPicture& source, std::uint8_t clusters, bool distinct,
-                       CentreInit init = CentreInit::RandomColours) {
+// What the engine itself leaves after a run of the source with the window's start parameters
+// (exponent 2, 20 passes, distance 3), `clusters` and `options`, from the window's seed.
+struct Reference {
+    PixelBuffer pixels;     // the display
+    PixelBuffer work;       // the work box
+    double validity = 0.0;  // fuzzy runs only
+    QStringList layerNames; // sorted
+    QList<PixelBuffer> layers;
+};
+
+QStringList LayerFileNames(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
+}
+
+PixelBuffer FilePixels(const QString& path) {
+    PictureLoadResult loaded = LoadPictureFile(path);
+    if (!loaded.picture) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(loaded.error));
+        return {};
+    }
+    return loaded.picture->ReadPixels();
+}
+
+QList<PixelBuffer> LayerFiles(const QString& folder) {
+    QList<PixelBuffer> layers;
+    for (const QString& name : LayerFileNames(folder)) {
+        layers.append(FilePixels(QDir(folder).filePath(name)));
+    }
+    return layers;
+}
+
+Reference EngineRun(const QtPicture& source, std::uint8_t clusters,
+                    const RunOptions& options = {}) {
     QTemporaryDir folder;
     FileLayerFolder layers(folder.path());
     RandomSource random(kSeed);
     MemoryPictureBox display;
     MemoryPictureBox work;
     EngineContext context{random, work, layers};
-    const double validity =
-        FcmSegment(source, clusters, display, 2, 20, 3, distinct, DistanceKind::Euclidean,
-                   Defuzzification::MaxMembership, init, context);
-    return {display.Image(), validity};
+    Reference run;
+    if (options.hardCMeans) {
+        HcmSegment(source, clusters, display, 20, 3, 0, context);
+    } else {
+        run.validity = FcmSegment(source, clusters, display, 2, 20, 3, options.distinct,
+                                  options.distance, options.defuzzification, options.init, context);
+    }
+    run.pixels = display.Image();
+    run.work = work.Image();
+    run.layerNames = LayerFileNames(folder.path());
+    run.layers = LayerFiles(folder.path());
+    return run;
+}
+
+Reference ReferenceFcm(const QtPicture& source, std::uint8_t clusters, bool distinct) {
+    RunOptions options;
+    options.distinct = distinct;
+    return EngineRun(source, clusters, options);
 }
 
 PixelBuffer ReferenceHcm(const QtPicture& source, std::uint8_t clusters) {
-    QTemporaryDir folder;
-    FileLayerFolder layers(folder.path());
-    RandomSource random(kSeed);
-    MemoryPictureBox display;
-    MemoryPictureBox work;
-    EngineContext context{random, work, layers};
-    HcmSegment(source, clusters, display, 20, 3, 0, context);
-    return display.Image();
+    RunOptions options;
+    options.hardCMeans = true;
+    return EngineRun(source, clusters, options).pixels;
 }
 
 // A picture with many colours, so that clustering visibly changes it.
@@ -167,17 +210,8 @@ PixelBuffer Gradient(int width, int height) {
     return pixels;
 }
 
-PixelBuffer FilePixels(const QString& path) {
-    PictureLoadResult loaded = LoadPictureFile(path);
-    if (!loaded.picture) {
-        qWarning("%s: %s", qPrintable(path), qPrintable(loaded.error));
-        return {};
-    }
-    return loaded.picture->ReadPixels();
-}
-
 int LayerFileCount(const QString& folder) {
-    return static_cast<int>(QDir(folder).entryList({QStringLiteral("*.BMP")}, QDir::Files).size());
+    return static_cast<int>(LayerFileNames(folder).size());
 }
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPointF local, Qt::MouseButton button,
@@ -436,6 +470,8 @@ class FrmFcmTest : public QObject {
     void layersNeverReplaceAFile();
     void runAfterRunStartsFromSource();
     void distinctColourOption();
+    void optionReachesTheEngine_data();
+    void optionReachesTheEngine();
     void openCentresAndBecomesSource();
     void openCancelledChangesNothing();
     void unreadablePictureChangesNothing();
@@ -527,7 +563,7 @@ void FrmFcmTest::startState() {
         QCOMPARE(box->Font().pointSize(), 9);
     }
 
-    // Shown selections, the unticked box and the record, which disagrees in RadIniCenter.
+    // Shown selections, the unticked box and the record, which follows the shown selections.
     const auto selected = [](RadioButton& button) { return button.Value(); };
     QVERIFY(selected(w.RadPixel(0)) && !selected(w.RadPixel(1)));
     QVERIFY(selected(w.RadDistance(0)) && !selected(w.RadDistance(1)) &&
@@ -538,7 +574,9 @@ void FrmFcmTest::startState() {
         QCOMPARE(selected(w.RadIniCenter(index)), index == 3);
     }
     QCOMPARE(w.ChkFcmOrHcm().Value(), 0);
-    QCOMPARE(m_harness->controller.Options(), SegmentOptions{});
+    SegmentOptions shown;
+    shown.IniCenter = static_cast<int>(CentreInit::ThumbnailHcm);
+    QCOMPARE(m_harness->controller.Options(), shown);
 
     QVERIFY(w.LblFP().text().isEmpty());
     QVERIFY(w.LblTime().text().isEmpty());
@@ -804,13 +842,16 @@ void FrmFcmTest::fuzzyRunShowsValidityAndTime() {
     RunPreview(*m_harness);
     QVERIFY(m_harness->dialogs.messages.isEmpty());
 
-    // The record's initialisation (0), not the shown "从缩略图中获得中心", is used.
+    // The start method shown selected, "从缩略图中获得中心", is the one used: hard c-means on
+    // the thumbnail writes its 2 layers, then the fuzzy run its own 2.
     const Reference expected = ReferenceFcm(BuiltinPicture(), 2, false);
     QCOMPARE(w.Pic().ImagePixels(), expected.pixels);
     QCOMPARE(w.LblFP().text(), ValidityCaption(expected.validity, QLocale::c()));
     QVERIFY(w.LblFP().text().startsWith(QStringLiteral("聚类有效性 0.")));
     QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
-    QCOMPARE(LayerFileCount(m_harness->layers.Folder()), 2);
+    QCOMPARE(LayerFileCount(m_harness->layers.Folder()), 2 * 2);
+    QCOMPARE(LayerFileNames(m_harness->layers.Folder()), expected.layerNames);
+    QCOMPARE(LayerFiles(m_harness->layers.Folder()), expected.layers);
 }
 
 void FrmFcmTest::elapsedTimeWrapsWithTheCounter() {
@@ -999,6 +1040,106 @@ void FrmFcmTest::distinctColourOption() {
     RunPreview(*m_harness);
     QCOMPARE(w.Pic().ImagePixels(), everyPixel.pixels);
     QCOMPARE(w.LblFP().text(), ValidityCaption(everyPixel.validity, QLocale::c()));
+}
+
+void FrmFcmTest::optionReachesTheEngine_data() {
+    QTest::addColumn<QString>("control"); // a button of an option group, or the check box
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("shownAtStart"); // the button already shows selected
+    QTest::addColumn<bool>("hardCMeans");
+    QTest::addColumn<int>("init");
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<int>("defuzzification");
+    QTest::addColumn<bool>("distinct");
+    QTest::addColumn<int>("layersPerCluster"); // a hard c-means start writes its own layers too
+
+    const auto row = [](const char* name, const char* control, int index, bool shownAtStart,
+                        RunOptions options) {
+        const bool hardStart = !options.hardCMeans && (options.init == CentreInit::ThumbnailHcm ||
+                                                       options.init == CentreInit::FullHcm);
+        QTest::newRow(name) << QString::fromLatin1(control) << index << shownAtStart
+                            << options.hardCMeans << static_cast<int>(options.init)
+                            << static_cast<int>(options.distance)
+                            << static_cast<int>(options.defuzzification) << options.distinct
+                            << (hardStart ? 2 : 1);
+    };
+    const auto with = [](auto field, auto value) {
+        RunOptions options;
+        options.*field = value;
+        return options;
+    };
+    row("完全随机中心", "RadIniCenter", 0, false,
+        with(&RunOptions::init, CentreInit::RandomColours));
+    row("从样本随机选择", "RadIniCenter", 1, false,
+        with(&RunOptions::init, CentreInit::RandomSamples));
+    row("均值-标准差", "RadIniCenter", 2, false,
+        with(&RunOptions::init, CentreInit::MeanStdSpread));
+    row("从缩略图中获得中心", "RadIniCenter", 3, true,
+        with(&RunOptions::init, CentreInit::ThumbnailHcm));
+    row("由HCM创建中心", "RadIniCenter", 4, false, with(&RunOptions::init, CentreInit::FullHcm));
+    row("Euclidean 距离", "RadDistance", 0, true,
+        with(&RunOptions::distance, DistanceKind::Euclidean));
+    row("City Block 距离", "RadDistance", 1, false,
+        with(&RunOptions::distance, DistanceKind::CityBlock));
+    row("Chess Board 距离", "RadDistance", 2, false,
+        with(&RunOptions::distance, DistanceKind::ChessBoard));
+    row("最大值", "RadAntiFuzzy", 0, true,
+        with(&RunOptions::defuzzification, Defuzzification::MaxMembership));
+    row("中间值", "RadAntiFuzzy", 1, false,
+        with(&RunOptions::defuzzification, Defuzzification::HalfCumulative));
+    row("最小值", "RadAntiFuzzy", 2, false,
+        with(&RunOptions::defuzzification, Defuzzification::WeightedIndex));
+    row("原始RGB像素", "RadPixel", 0, true, with(&RunOptions::distinct, false));
+    row("不重复的RGB像素", "RadPixel", 1, false, with(&RunOptions::distinct, true));
+    row("进行HCM计算", "ChkFcmOrHcm", 0, false, with(&RunOptions::hardCMeans, true));
+}
+
+void FrmFcmTest::optionReachesTheEngine() {
+    QFETCH(QString, control);
+    QFETCH(int, index);
+    QFETCH(bool, shownAtStart);
+    QFETCH(bool, hardCMeans);
+    QFETCH(int, init);
+    QFETCH(int, distance);
+    QFETCH(int, defuzzification);
+    QFETCH(bool, distinct);
+    QFETCH(int, layersPerCluster);
+    FrmFcm& w = m_harness->window;
+    // Four clusters, so that every defuzzification rule paints differently.
+    constexpr int kClusters = 4;
+    w.TxtCluster().setText(QString::number(kClusters));
+    QWidget* clicked = control == QStringLiteral("ChkFcmOrHcm")
+                           ? w.Control(control)
+                           : w.Control(ControlKey(control.toLatin1().constData(), index));
+    QVERIFY(clicked != nullptr);
+    Click(*clicked);
+    RunPreview(*m_harness);
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+
+    RunOptions options;
+    options.hardCMeans = hardCMeans;
+    options.init = static_cast<CentreInit>(init);
+    options.distance = static_cast<DistanceKind>(distance);
+    options.defuzzification = static_cast<Defuzzification>(defuzzification);
+    options.distinct = distinct;
+    const QtPicture source = BuiltinPicture();
+    const Reference expected = EngineRun(source, kClusters, options);
+    if (!shownAtStart) {
+        // The option changes the result, so a run that ignored it would show.
+        const Reference start = EngineRun(source, kClusters);
+        QVERIFY(expected.pixels != start.pixels || expected.layers != start.layers ||
+                expected.validity != start.validity);
+    }
+    QCOMPARE(w.Pic().ImagePixels(), expected.pixels);
+    QCOMPARE(w.PicTemp().ImagePixels(), expected.work);
+    // The layers tell each pixel's cluster; a hard c-means start adds its own.
+    const QString folder = m_harness->layers.Folder();
+    QCOMPARE(LayerFileCount(folder), layersPerCluster * kClusters);
+    QCOMPARE(LayerFileNames(folder), expected.layerNames);
+    QCOMPARE(LayerFiles(folder), expected.layers);
+    if (!hardCMeans) {
+        QCOMPARE(w.LblFP().text(), ValidityCaption(expected.validity, QLocale::c()));
+    }
 }
 
 void FrmFcmTest::openCentresAndBecomesSource() {
