@@ -518,16 +518,14 @@ void SweepTile(bool avx2, Tile& tile, const CentreColumns& centres, const Member
     SweepTileBaseline(tile, centres, rule, table);
 }
 
-std::size_t BlockCount(std::size_t samples) {
-    return (samples + kSamplesPerBlock - 1) / kSamplesPerBlock;
-}
-
+// Loads the samples [first, end) of one block into `tile` a tile at a time and calls
+// body(first sample of the tile) for each.
 template <typename TileBody>
-void ForEachTile(const SampleView& samples, std::size_t block, Tile& tile, TileBody&& body) {
-    const std::size_t end = std::min(samples.size, (block + 1) * kSamplesPerBlock);
-    for (std::size_t first = block * kSamplesPerBlock; first < end; first += kTile) {
-        tile.Load(samples, first, std::min(kTile, end - first));
-        body(first);
+void ForEachTile(const SampleView& samples, std::size_t first, std::size_t end, Tile& tile,
+                 TileBody&& body) {
+    for (std::size_t start = first; start < end; start += kTile) {
+        tile.Load(samples, start, std::min(kTile, end - start));
+        body(start);
     }
 }
 
@@ -606,23 +604,14 @@ std::vector<double> FcmPassSums(const SampleView& samples, const ClusterCentres&
                                 unsigned threads) {
     const std::size_t c = centres.size();
     const CentreColumns columns = Columns(centres);
-    const std::size_t blocks = BlockCount(samples.size);
     const bool avx2 = UseAvx2(rule);
-    std::vector<double> partial(blocks * c * 4, 0.0);
-    ParallelFor(blocks, threads, [&](std::size_t block) {
+    const auto passBlock = [&](std::size_t first, std::size_t end, double* sums) {
         Tile tile(c);
-        double* sums = partial.data() + block * c * 4;
-        ForEachTile(samples, block, tile, [&](std::size_t) {
+        ForEachTile(samples, first, end, tile, [&](std::size_t) {
             PassTile(avx2, tile, columns, rule, table.Entries(), sums);
         });
-    });
-    std::vector<double> totals(c * 4, 0.0);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        for (std::size_t k = 0; k < c * 4; ++k) {
-            totals[k] += partial[block * c * 4 + k];
-        }
-    }
-    return totals;
+    };
+    return SumOverBlocks<double>(samples.size, kSamplesPerBlock, c * 4, threads, passBlock);
 }
 
 std::uint8_t Defuzzify(const double* memberships, std::size_t c, Defuzzification defuzzification) {
@@ -671,17 +660,13 @@ FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres
                         Defuzzification defuzzification, bool rowsPerPixel, unsigned threads) {
     const std::size_t c = centres.size();
     const CentreColumns columns = Columns(centres);
-    const std::size_t blocks = BlockCount(samples.size);
-    const std::size_t stride = 2 * c + 1; // U^2 sums, U sums, all U^2
     const bool avx2 = UseAvx2(rule);
-    std::vector<double> partial(blocks * stride, 0.0);
     FcmSweep sweep;
     sweep.labels.resize(samples.size);
-    ParallelFor(blocks, threads, [&](std::size_t block) {
+    const auto sweepBlock = [&](std::size_t first, std::size_t end, double* sums) {
         Tile tile(c);
-        double* sums = partial.data() + block * stride;
         std::vector<double> row(c);
-        ForEachTile(samples, block, tile, [&](std::size_t first) {
+        ForEachTile(samples, first, end, tile, [&](std::size_t start) {
             SweepTile(avx2, tile, columns, rule, table.Entries());
             const double* u = tile.membership.data();
             for (std::size_t i = 0; i < tile.count; ++i) {
@@ -696,20 +681,17 @@ FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres
                     rowSquares += square;
                 }
                 sums[2 * c] += rowSquares;
-                sweep.labels[first + i] = Defuzzify(row.data(), c, defuzzification);
+                sweep.labels[start + i] = Defuzzify(row.data(), c, defuzzification);
             }
         });
-    });
-    sweep.squares.assign(c, 0.0);
-    sweep.sums.assign(c, 0.0);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const double* sums = partial.data() + block * stride;
-        for (std::size_t j = 0; j < c; ++j) {
-            sweep.squares[j] += sums[j];
-            sweep.sums[j] += sums[c + j];
-        }
-        sweep.allSquares += sums[2 * c];
-    }
+    };
+    // U^2 sums of the clusters, their U sums, then the U^2 sum of all of them.
+    const std::vector<double> totals =
+        SumOverBlocks<double>(samples.size, kSamplesPerBlock, 2 * c + 1, threads, sweepBlock);
+    sweep.squares.assign(totals.begin(), totals.begin() + static_cast<std::ptrdiff_t>(c));
+    sweep.sums.assign(totals.begin() + static_cast<std::ptrdiff_t>(c),
+                      totals.begin() + static_cast<std::ptrdiff_t>(2 * c));
+    sweep.allSquares = totals[2 * c];
     return sweep;
 }
 

@@ -69,21 +69,11 @@ VECTOR_CLONES void AssignBlock(const SampleView& samples, std::size_t first, std
 // once a cluster holds about 8.4 million pixels.
 std::vector<std::int64_t> AssignAll(const SampleView& samples, const ClusterCentres& centres,
                                     std::vector<std::uint8_t>& labels, unsigned threads) {
-    const std::size_t c = centres.size();
-    const std::size_t blocks = (samples.size + kSamplesPerBlock - 1) / kSamplesPerBlock;
-    std::vector<std::int64_t> partial(blocks * c * 4, 0);
-    ParallelFor(blocks, threads, [&](std::size_t block) {
-        const std::size_t first = block * kSamplesPerBlock;
-        const std::size_t end = std::min(samples.size, first + kSamplesPerBlock);
-        AssignBlock(samples, first, end, centres, labels.data(), partial.data() + block * c * 4);
-    });
-    std::vector<std::int64_t> totals(c * 4, 0);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        for (std::size_t i = 0; i < c * 4; ++i) {
-            totals[i] += partial[block * c * 4 + i];
-        }
-    }
-    return totals;
+    const auto assignBlock = [&](std::size_t first, std::size_t end, std::int64_t* sums) {
+        AssignBlock(samples, first, end, centres, labels.data(), sums);
+    };
+    return SumOverBlocks<std::int64_t>(samples.size, kSamplesPerBlock, centres.size() * 4, threads,
+                                       assignBlock);
 }
 
 std::int64_t Square(std::int64_t v) { return v * v; }
