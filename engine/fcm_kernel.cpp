@@ -657,7 +657,8 @@ std::uint8_t Defuzzify(const double* memberships, std::size_t c, Defuzzification
 
 FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres,
                         const MembershipRule& rule, const PowerTable& table,
-                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads) {
+                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads,
+                        MembershipSink* sink) {
     const std::size_t c = centres.size();
     const CentreColumns columns = Columns(centres);
     const bool avx2 = UseAvx2(rule);
@@ -669,6 +670,9 @@ FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres
         ForEachTile(samples, first, end, tile, [&](std::size_t start) {
             SweepTile(avx2, tile, columns, rule, table.Entries());
             const double* u = tile.membership.data();
+            if (sink != nullptr) {
+                sink->Take(start, tile.count, u, kTile);
+            }
             for (std::size_t i = 0; i < tile.count; ++i) {
                 const double rows = rowsPerPixel ? tile.weight[i] : 1.0;
                 double rowSquares = 0.0; // the row's own sum first: one long chain is slow

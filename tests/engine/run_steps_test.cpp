@@ -46,4 +46,64 @@ TEST(SumOverBlocks, AddsEveryItemOnceInBlockOrderOnAnyThreads) {
               (std::vector<std::int64_t>{0, 0}));
 }
 
+// ---- the memberships the output sweep hands out ---------------------------------------------
+
+// Keeps every sample's row of memberships and how often the sample came.
+class RecordingSink final : public MembershipSink {
+  public:
+    RecordingSink(std::size_t samples, std::size_t clusters)
+        : c(clusters), rows(samples * clusters), seen(samples) {}
+    void Take(std::size_t first, std::size_t count, const double* memberships,
+              std::size_t stride) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            ++seen[first + i];
+            for (std::size_t j = 0; j < c; ++j) {
+                rows[(first + i) * c + j] = memberships[j * stride + i];
+            }
+        }
+    }
+
+    std::size_t c;
+    std::vector<double> rows;
+    std::vector<std::atomic<int>> seen;
+};
+
+TEST(FcmOutputSweep, HandsEverySampleItsMembershipsOnce) {
+    // More samples than one block holds, on two threads, in both sample forms.
+    const PixelBuffer pixels = RandomPixels(150, 70, 31);
+    const auto histogram = BuildColourHistogram(RandomPixels(150, 70, 32, 40));
+    const ClusterCentres centres{Centre{10, 200, 30}, Centre{120, 130, 140}, Centre{-5, 300, 90},
+                                 Centre{120, 130, 140}};
+    for (const SampleView samples : {PixelSamples(pixels), HistogramSamples(*histogram)}) {
+        for (const int m : {0, 2, 4}) {
+            SCOPED_TRACE("samples " + std::to_string(samples.size) + ", m " + std::to_string(m));
+            const MembershipRule rule =
+                MakeMembershipRule(DistanceKind::Euclidean, static_cast<std::uint8_t>(m));
+            PowerTable table;
+            table.Prepare(rule, centres, samples.size);
+            RecordingSink sink(samples.size, centres.size());
+            const FcmSweep with = FcmOutputSweep(samples, centres, rule, table,
+                                                 Defuzzification::MaxMembership, true, 2, &sink);
+            const FcmSweep without = FcmOutputSweep(samples, centres, rule, table,
+                                                    Defuzzification::MaxMembership, true, 2);
+            EXPECT_EQ(with.labels, without.labels);
+            EXPECT_EQ(with.squares, without.squares);
+            EXPECT_EQ(with.sums, without.sums);
+            EXPECT_EQ(with.allSquares, without.allSquares);
+            std::vector<double> expected(centres.size());
+            for (std::size_t k = 0; k < samples.size; ++k) {
+                ASSERT_EQ(sink.seen[k].load(), 1) << "sample " << k;
+                SampleMemberships(samples.bgrx + 4 * k, centres, rule, expected.data());
+                for (std::size_t j = 0; j < centres.size(); ++j) {
+                    ASSERT_EQ(sink.rows[k * centres.size() + j], expected[j])
+                        << "sample " << k << ", cluster " << j + 1;
+                }
+                ASSERT_EQ(Defuzzify(sink.rows.data() + k * centres.size(), centres.size(),
+                                    Defuzzification::MaxMembership),
+                          with.labels[k]);
+            }
+        }
+    }
+}
+
 } // namespace
