@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,28 +18,30 @@
 
 namespace {
 
+// An option value the enumeration has no name for: `name value is not <choices>`.
+template <typename Option>
+void CheckOption(Option option, Option last, const char* name, const char* choices) {
+    const auto value = static_cast<std::int32_t>(option);
+    if (value < 0 || value > static_cast<std::int32_t>(last)) {
+        throw std::invalid_argument(std::string(name) + " " + std::to_string(value) + " is not " +
+                                    choices);
+    }
+}
+
 void CheckFcmArguments(std::uint8_t clusters, DistanceKind distance,
                        Defuzzification defuzzification, CentreInit init,
                        const ClusterCentres* initialCentres) {
     CheckClusterCount(clusters);
-    const auto distanceValue = static_cast<std::int32_t>(distance);
-    if (distanceValue < 0 || distanceValue > 2) {
-        throw std::invalid_argument("distance definition " + std::to_string(distanceValue) +
-                                    " is not 0 (Euclidean), 1 (city block) or 2 (chess board)");
-    }
-    const auto defuzzificationValue = static_cast<std::int32_t>(defuzzification);
-    if (defuzzificationValue < 0 || defuzzificationValue > 2) {
-        throw std::invalid_argument("defuzzification " + std::to_string(defuzzificationValue) +
-                                    " is not 0 (largest membership), 1 (half cumulative) or "
-                                    "2 (weighted index)");
-    }
-    const auto initValue = static_cast<std::int32_t>(init);
-    if (initValue < 0 || initValue > 4) {
-        throw std::invalid_argument("centre initialisation " + std::to_string(initValue) +
-                                    " is not one of 0 to 4");
-    }
+    CheckOption(distance, kLastDistanceKind, "distance definition",
+                "0 (Euclidean), 1 (city block) or 2 (chess board)");
+    CheckOption(defuzzification, kLastDefuzzification, "defuzzification",
+                "0 (largest membership), 1 (half cumulative) or 2 (weighted index)");
+    CheckOption(init, kLastCentreInit, "centre initialisation", "one of 0 to 4");
     CheckFcmInitialCentres(clusters, initialCentres);
 }
+
+// Means smaller than this in magnitude round into a 32-bit channel.
+constexpr double kLargestCentreMean = std::numeric_limits<std::int32_t>::max();
 
 double Square(std::int64_t v) {
     const auto d = static_cast<double>(v);
@@ -56,7 +59,7 @@ Centre UpdatedCentre(const double* sums, const Centre& previous) {
     double value[3];
     for (int ch = 0; ch < 3; ++ch) {
         value[ch] = sums[ch] / total;
-        if (!(std::abs(value[ch]) < 2147483647.0)) {
+        if (!(std::abs(value[ch]) < kLargestCentreMean)) {
             return previous;
         }
     }
