@@ -11,8 +11,8 @@
 
 namespace {
 
-// Fixed blocks of samples: each block's partial sums depend on the block alone and are combined
-// in block order, so a result is bit-identical for any number of threads.
+// Samples per block of the pass and sweep sums (SumOverBlocks, which keeps a result
+// bit-identical for any number of threads).
 constexpr std::size_t kSamplesPerBlock = 1 << 13;
 // Samples handled together, cluster by cluster, so the inner loops run over arrays.
 constexpr std::size_t kTile = 64;

@@ -11,8 +11,7 @@
 
 namespace {
 
-// Fixed blocks of samples: each block's sums depend on the block alone, so the totals are the
-// same whatever the number of threads.
+// Samples per block of the pass sums (SumOverBlocks), and per tile of the assignment loops.
 constexpr std::size_t kSamplesPerBlock = 1 << 14;
 constexpr std::size_t kTile = 256;
 
