@@ -11,8 +11,8 @@
 
 namespace {
 
-// Fixed blocks of samples: each block's partial sums depend on the block alone and are combined
-// in block order, so a result is bit-identical for any number of threads.
+// Samples per block of the pass and sweep sums (SumOverBlocks, which keeps a result
+// bit-identical for any number of threads).
 constexpr std::size_t kSamplesPerBlock = 1 << 13;
 // Samples handled together, cluster by cluster, so the inner loops run over arrays.
 constexpr std::size_t kTile = 64;
@@ -517,16 +517,14 @@ void SweepTile(bool avx2, Tile& tile, const CentreColumns& centres, const Member
     SweepTileBaseline(tile, centres, rule, table);
 }
 
-std::size_t BlockCount(std::size_t samples) {
-    return (samples + kSamplesPerBlock - 1) / kSamplesPerBlock;
-}
-
+// Loads the samples [first, end) of one block into `tile` a tile at a time and calls
+// body(first sample of the tile) for each.
 template <typename TileBody>
-void ForEachTile(const SampleView& samples, std::size_t block, Tile& tile, TileBody&& body) {
-    const std::size_t end = std::min(samples.size, (block + 1) * kSamplesPerBlock);
-    for (std::size_t first = block * kSamplesPerBlock; first < end; first += kTile) {
-        tile.Load(samples, first, std::min(kTile, end - first));
-        body(first);
+void ForEachTile(const SampleView& samples, std::size_t first, std::size_t end, Tile& tile,
+                 TileBody&& body) {
+    for (std::size_t start = first; start < end; start += kTile) {
+        tile.Load(samples, start, std::min(kTile, end - start));
+        body(start);
     }
 }
 
@@ -605,23 +603,14 @@ std::vector<double> FcmPassSums(const SampleView& samples, const ClusterCentres&
                                 unsigned threads) {
     const std::size_t c = centres.size();
     const CentreColumns columns = Columns(centres);
-    const std::size_t blocks = BlockCount(samples.size);
     const bool avx2 = UseAvx2(rule);
-    std::vector<double> partial(blocks * c * 4, 0.0);
-    ParallelFor(blocks, threads, [&](std::size_t block) {
+    const auto passBlock = [&](std::size_t first, std::size_t end, double* sums) {
         Tile tile(c);
-        double* sums = partial.data() + block * c * 4;
-        ForEachTile(samples, block, tile, [&](std::size_t) {
+        ForEachTile(samples, first, end, tile, [&](std::size_t) {
             PassTile(avx2, tile, columns, rule, table.Entries(), sums);
         });
-    });
-    std::vector<double> totals(c * 4, 0.0);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        for (std::size_t k = 0; k < c * 4; ++k) {
-            totals[k] += partial[block * c * 4 + k];
-        }
-    }
-    return totals;
+    };
+    return SumOverBlocks<double>(samples.size, kSamplesPerBlock, c * 4, threads, passBlock);
 }
 
 std::uint8_t Defuzzify(const double* memberships, std::size_t c, Defuzzification defuzzification) {
@@ -667,22 +656,22 @@ std::uint8_t Defuzzify(const double* memberships, std::size_t c, Defuzzification
 
 FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres,
                         const MembershipRule& rule, const PowerTable& table,
-                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads) {
+                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads,
+                        MembershipSink* sink) {
     const std::size_t c = centres.size();
     const CentreColumns columns = Columns(centres);
-    const std::size_t blocks = BlockCount(samples.size);
-    const std::size_t stride = 2 * c + 1; // U^2 sums, U sums, all U^2
     const bool avx2 = UseAvx2(rule);
-    std::vector<double> partial(blocks * stride, 0.0);
     FcmSweep sweep;
     sweep.labels.resize(samples.size);
-    ParallelFor(blocks, threads, [&](std::size_t block) {
+    const auto sweepBlock = [&](std::size_t first, std::size_t end, double* sums) {
         Tile tile(c);
-        double* sums = partial.data() + block * stride;
         std::vector<double> row(c);
-        ForEachTile(samples, block, tile, [&](std::size_t first) {
+        ForEachTile(samples, first, end, tile, [&](std::size_t start) {
             SweepTile(avx2, tile, columns, rule, table.Entries());
             const double* u = tile.membership.data();
+            if (sink != nullptr) {
+                sink->Take(start, tile.count, u, kTile);
+            }
             for (std::size_t i = 0; i < tile.count; ++i) {
                 const double rows = rowsPerPixel ? tile.weight[i] : 1.0;
                 double rowSquares = 0.0; // the row's own sum first: one long chain is slow
@@ -695,20 +684,17 @@ FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres
                     rowSquares += square;
                 }
                 sums[2 * c] += rowSquares;
-                sweep.labels[first + i] = Defuzzify(row.data(), c, defuzzification);
+                sweep.labels[start + i] = Defuzzify(row.data(), c, defuzzification);
             }
         });
-    });
-    sweep.squares.assign(c, 0.0);
-    sweep.sums.assign(c, 0.0);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const double* sums = partial.data() + block * stride;
-        for (std::size_t j = 0; j < c; ++j) {
-            sweep.squares[j] += sums[j];
-            sweep.sums[j] += sums[c + j];
-        }
-        sweep.allSquares += sums[2 * c];
-    }
+    };
+    // U^2 sums of the clusters, their U sums, then the U^2 sum of all of them.
+    const std::vector<double> totals =
+        SumOverBlocks<double>(samples.size, kSamplesPerBlock, 2 * c + 1, threads, sweepBlock);
+    sweep.squares.assign(totals.begin(), totals.begin() + static_cast<std::ptrdiff_t>(c));
+    sweep.sums.assign(totals.begin() + static_cast<std::ptrdiff_t>(c),
+                      totals.begin() + static_cast<std::ptrdiff_t>(2 * c));
+    sweep.allSquares = totals[2 * c];
     return sweep;
 }
 

@@ -73,12 +73,26 @@ struct FcmSweep {
     double allSquares = 0.0;          // sum over rows and clusters of U^2
 };
 
+// Takes the memberships the output sweep computes, a tile of samples at a time, so a caller can
+// keep what it needs of them (a map per cluster, a sum) without an N x c matrix. Called from the
+// sweep's threads, at the same time for different samples; every sample comes exactly once.
+class MembershipSink {
+  public:
+    virtual ~MembershipSink() = default;
+    // Samples first .. first + count - 1: the membership of sample first + i in cluster j + 1 is
+    // memberships[j * stride + i].
+    virtual void Take(std::size_t first, std::size_t count, const double* memberships,
+                      std::size_t stride) = 0;
+};
+
 // Recomputes the memberships from `centres` (those the last pass started from), chooses every
-// sample's cluster and gathers the validity sums. With `rowsPerPixel` a sample stands for as many
-// rows as its weight (every-pixel mode through the histogram); otherwise for one row.
+// sample's cluster and gathers the validity sums; `sink`, when given, takes the memberships too.
+// With `rowsPerPixel` a sample stands for as many rows as its weight (every-pixel mode through
+// the histogram); otherwise for one row.
 FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres,
                         const MembershipRule& rule, const PowerTable& table,
-                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads);
+                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads,
+                        MembershipSink* sink = nullptr);
 
 // The memberships of one sample in clusters 1..c (into `memberships`), for tests and tools.
 void SampleMemberships(const std::uint8_t* bgr, const ClusterCentres& centres,
