@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <new>
@@ -196,9 +197,24 @@ class BatchMonitor {
         : m_options(options), m_pictures(pictures), m_outcomes(pictures.size()),
           m_terminal(terminal), m_showStage(showStage), m_start(Clock::now()) {}
 
-    // A worker's picture has ended.
-    void Finish(std::size_t index, PictureOutcome outcome) {
+    // A worker's picture is read and about to run: from here on it may put files in place, so
+    // a signal waits for it to stop and take them back. False when a signal came first; the
+    // picture does not run then.
+    bool BeginRun() {
         const std::lock_guard<std::mutex> lock(m_lock);
+        if (StopSignal() != 0) {
+            return false;
+        }
+        ++m_running;
+        return true;
+    }
+
+    // A worker's picture has ended; `ran` when it had begun its run.
+    void Finish(std::size_t index, PictureOutcome outcome, bool ran) {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (ran) {
+            --m_running;
+        }
         if (outcome.state == PictureOutcome::State::Done ||
             outcome.state == PictureOutcome::State::Failed) {
             ++m_done;
@@ -229,12 +245,14 @@ class BatchMonitor {
     }
 
     // Prints outcomes as they come, and keeps the progress line up to date, until every worker
-    // has ended; then prints what ended after a picture that a signal stopped.
-    void Drive() {
+    // has ended, or after a signal until no picture runs; then prints what ended after a picture
+    // that the signal stopped. False when a worker still waits for its input to be read (a pipe
+    // that gives nothing): it has nothing on disk, and no run begins after this.
+    bool Drive() {
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
             printReady();
-            if (m_workers == 0) {
+            if (m_workers == 0 || (StopSignal() != 0 && m_running == 0)) {
                 break;
             }
             if (m_printed < m_outcomes.size()) {
@@ -246,6 +264,7 @@ class BatchMonitor {
             print(m_printed);
         }
         wipe();
+        return m_workers == 0;
     }
 
     bool AnyFailed() const {
@@ -312,6 +331,7 @@ class BatchMonitor {
     std::size_t m_printed = 0; // outcomes before this one are printed
     std::size_t m_done = 0;    // pictures done or failed
     int m_workers = 0;
+    int m_running = 0; // pictures between BeginRun and Finish
     const bool m_terminal;
     const bool m_showStage;
     const Clock::time_point m_start;
@@ -371,18 +391,24 @@ class LayerSubfolder {
     bool m_made = false;
 };
 
-PictureOutcome RunOne(const CliOptions& options, const BatchPicture& picture, unsigned threads,
-                      EngineProgress& progress) {
+// Reads the picture: nothing of it is on disk yet, and a signal may end the program meanwhile.
+PictureLoadResult LoadOne(const BatchPicture& picture) {
     if (!picture.failure.empty()) {
-        return Failed(picture.failure);
+        return {std::nullopt, QString::fromStdString(picture.failure)};
     }
+    PictureLoadResult loaded = LoadPictureFileAt(picture.input);
+    if (!loaded.picture) {
+        loaded.error = QString::fromStdString(picture.input + ": ") + loaded.error;
+    }
+    return loaded;
+}
+
+// Runs a picture that was read: from here on, files of its own go on disk.
+PictureOutcome RunOne(const CliOptions& options, const BatchPicture& picture,
+                      const QtPicture& source, unsigned threads, EngineProgress& progress) {
     // As for one picture: what cannot be written is found before the run.
     if (const auto problem = WriteTargetProblem(picture.output)) {
         return Failed(picture.output + ": " + *problem);
-    }
-    const PictureLoadResult loaded = LoadPictureFileAt(picture.input);
-    if (!loaded.picture) {
-        return Failed(picture.input + ": " + loaded.error.toStdString());
     }
     LayerSubfolder subfolder(picture.layers);
     if (const auto problem = subfolder.Make()) {
@@ -391,8 +417,7 @@ PictureOutcome RunOne(const CliOptions& options, const BatchPicture& picture, un
     RunLayers layers(picture.layers);
     PictureOutcome outcome;
     try {
-        outcome.report =
-            RunPicture(options, *loaded.picture, picture.output, threads, layers, progress);
+        outcome.report = RunPicture(options, source, picture.output, threads, layers, progress);
         outcome.state = PictureOutcome::State::Done;
     } catch (const RunCancelled&) {
         layers.RemoveWritten();
@@ -445,14 +470,22 @@ int RunBatch(const CliOptions& options) {
         for (std::size_t i = next.fetch_add(1); i < pictures.size() && StopSignal() == 0;
              i = next.fetch_add(1)) {
             PictureOutcome outcome;
+            bool ran = false;
             try {
-                outcome = RunOne(options, pictures[i], threads, progress);
+                const PictureLoadResult loaded = LoadOne(pictures[i]);
+                if (!loaded.picture) {
+                    outcome = Failed(loaded.error.toStdString());
+                } else if ((ran = monitor.BeginRun())) {
+                    outcome = RunOne(options, pictures[i], *loaded.picture, threads, progress);
+                } else {
+                    outcome.state = PictureOutcome::State::Cancelled;
+                }
             } catch (const std::bad_alloc&) {
                 outcome = Failed(pictures[i].input + ": not enough memory for this run");
             } catch (const std::exception& error) {
                 outcome = Failed(pictures[i].input + ": " + error.what());
             }
-            monitor.Finish(i, std::move(outcome));
+            monitor.Finish(i, std::move(outcome), ran);
         }
         monitor.WorkerEnded();
     };
@@ -469,7 +502,14 @@ int RunBatch(const CliOptions& options) {
             break;
         }
     }
-    monitor.Drive();
+    if (!monitor.Drive()) {
+        // A signal, and a worker still reads its input: it has nothing on disk and would begin
+        // no run, so the program ends without it.
+        std::fflush(stdout);
+        std::fputs(kInterruptedLine, stderr);
+        std::fflush(stderr);
+        std::_Exit(128 + StopSignal());
+    }
     for (std::thread& worker : workers) {
         worker.join();
     }
