@@ -166,9 +166,19 @@ void FrmFcmController::Open() {
     }
     try {
         const QString path = m_dialogs.OpenFileName(&m_window, kOpenFilter);
-        if (path.isEmpty()) {
-            return;
+        if (!path.isEmpty()) {
+            OpenFile(path); // reports its own failures
         }
+    } catch (const std::exception& failure) {
+        report(QStringLiteral("无法打开图片: %1").arg(WhatOf(failure)));
+    }
+}
+
+void FrmFcmController::OpenFile(const QString& path) {
+    if (Running()) {
+        return;
+    }
+    try {
         // The file is read once: a pipe chosen in the dialog gives its data only once. The
         // display and the source get picture objects of their own (copies are independent),
         // and a file that fails leaves everything as it was.
@@ -487,5 +497,6 @@ void ConnectFrmFcm(FrmFcm& window, FrmFcmController& controller) {
     QObject::connect(&window, &FrmFcm::zoomOutRequested, c, &FrmFcmController::ZoomOut);
     QObject::connect(&window, &FrmFcm::zoomAtRequested, c, &FrmFcmController::ZoomAt);
     QObject::connect(&window, &FrmFcm::showSourceRequested, c, &FrmFcmController::ToggleSource);
+    QObject::connect(&window, &FrmFcm::fileDropped, c, &FrmFcmController::OpenFile);
     controller.Load();
 }

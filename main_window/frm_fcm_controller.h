@@ -41,7 +41,12 @@ class FrmFcmController : public QObject {
     // source picture.
     void Load();
 
+    // "打 开": the file chosen in the dialog, through OpenFile.
     void Open();
+    // Opens the picture at `path` (chosen in the dialog, or dropped onto the window): read once,
+    // it becomes the display's picture at 100 %, centred in the frame, and the source picture;
+    // a file that cannot be read is reported and changes nothing. Does nothing during a run.
+    void OpenFile(const QString& path);
     void Save();
     void Run();
     void Reset();
