@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     xvfb xauth
     fonts-wqy-microhei qt6-translations-l10n
+    parallel
 )
 
 missing=()
