@@ -8,7 +8,16 @@
 # wrote identical files.
 # Usage: bench/batch_throughput.sh PICTURES_DIR [RUNS]   (CLI=path picks the tool; default: the
 # newest build*/cli/clustrova-cli)
+# On a machine shared with other sessions the scheduler gives each session (autogroup) an equal
+# share of the cores, however many threads it runs, so both runs get the same share and the
+# ratio shows that share, not the tool. AUTOGROUP_NICE=-15 (as root) runs the benchmark in a
+# session of its own with that weight, so that it gets the cores as on an idle machine.
 set -euo pipefail
+if [ -n "${AUTOGROUP_NICE:-}" ] && [ -z "${BATCH_THROUGHPUT_GROUPED:-}" ]; then
+    export BATCH_THROUGHPUT_GROUPED=1
+    exec setsid -w bash -c 'echo "$AUTOGROUP_NICE" >/proc/self/autogroup && exec bash "$0" "$@"' \
+        "$0" "$@"
+fi
 [ $# -ge 1 ] || { echo "usage: $0 PICTURES_DIR [RUNS]" >&2; exit 2; }
 pictures=$(cd "$1" && pwd)
 runs=${2:-5}
@@ -36,6 +45,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 echo "clustrova-cli: $cli"
 echo "machine: $(nproc) cores; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "session: $(cat /proc/self/autogroup 2>/dev/null || echo "no autogroup")"
 : >"$work/j1"
 : >"$work/j2"
 for round in $(seq 1 "$runs"); do
