@@ -360,18 +360,18 @@ PictureOutcome Failed(std::string error) {
     return outcome;
 }
 
-// The picture's own layer folder, made for its run; taken away again when the run leaves nothing
-// in it.
-class LayerSubfolder {
+// A picture's own folder under a per-picture root ("<layers>/<stem>"), made for its run; taken
+// away again when the run leaves nothing in it.
+class PictureSubfolder {
   public:
-    explicit LayerSubfolder(std::string path) : m_path(std::move(path)) {}
-    ~LayerSubfolder() {
+    explicit PictureSubfolder(std::string path) : m_path(std::move(path)) {}
+    ~PictureSubfolder() {
         if (m_made) {
             ::rmdir(m_path.c_str()); // fails, as it should, when the run's layers stay
         }
     }
-    LayerSubfolder(const LayerSubfolder&) = delete;
-    LayerSubfolder& operator=(const LayerSubfolder&) = delete;
+    PictureSubfolder(const PictureSubfolder&) = delete;
+    PictureSubfolder& operator=(const PictureSubfolder&) = delete;
 
     // Makes the folder unless there is one; why not, or nullopt.
     std::optional<std::string> Make() {
@@ -410,7 +410,7 @@ PictureOutcome RunOne(const CliOptions& options, const BatchPicture& picture,
     if (const auto problem = WriteTargetProblem(picture.output)) {
         return Failed(picture.output + ": " + *problem);
     }
-    LayerSubfolder subfolder(picture.layers);
+    PictureSubfolder subfolder(picture.layers);
     if (const auto problem = subfolder.Make()) {
         return Failed(picture.layers + ": " + *problem);
     }
