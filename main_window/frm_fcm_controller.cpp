@@ -514,5 +514,6 @@ void ConnectFrmFcm(FrmFcm& window, FrmFcmController& controller) {
     QObject::connect(&window, &FrmFcm::zoomOutRequested, c, &FrmFcmController::ZoomOut);
     QObject::connect(&window, &FrmFcm::zoomAtRequested, c, &FrmFcmController::ZoomAt);
     QObject::connect(&window, &FrmFcm::showSourceRequested, c, &FrmFcmController::ToggleSource);
+    QObject::connect(&window, &FrmFcm::fileDropped, c, &FrmFcmController::OpenFile);
     controller.Load();
 }

@@ -46,8 +46,8 @@ class FrmFcmController : public QObject {
     void Open();
     // Opens the picture at `path` into the display, centred in the frame, and makes it the
     // source picture; a picture that cannot be opened is reported once and changes nothing.
-    // The program's command line opens its picture through here, as "打 开" does. True when
-    // the picture opened.
+    // The program's command line and a file dropped onto the window open their picture through
+    // here, as "打 开" does; nothing opens during a run. True when the picture opened.
     bool OpenFile(const QString& path);
     void Save();
     void Run();

@@ -11,6 +11,7 @@ packages=(
     xvfb xauth
     fonts-wqy-microhei qt6-translations-l10n
     desktop-file-utils lintian dpkg-dev file
+    parallel
 )
 
 missing=()

@@ -21,8 +21,10 @@
 #include "user_dialogs.h"
 #include "window_harness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -86,6 +88,7 @@ class FrmFcmAsyncTest : public QObject {
     void cancelLeavesEverythingAsItWas();
     void runAfterCancelCompletesLikeAFreshRun();
     void busyLookKeepsEveryStoredProperty();
+    void nothingIsDroppedDuringARun();
 
   private:
     // Starts a long run (24 clusters, 100 passes) and waits until `passes` of them are done.
@@ -378,6 +381,46 @@ void FrmFcmAsyncTest::busyLookKeepsEveryStoredProperty() {
     QCOMPARE(Grab(w), before); // the look returns, pixel for pixel
     QVERIFY(m_harness->host.properties() == stored);
     QCOMPARE(notified.size(), 0); // and no property was written meanwhile
+}
+
+void FrmFcmAsyncTest::nothingIsDroppedDuringARun() {
+    FrmFcm& w = m_harness->window;
+    const QString other = m_folder->filePath(QStringLiteral("other.bmp"));
+    SaveBmpFile(Noise(30, 20), other);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(other)});
+    const QPoint at = w.Pic().mapTo(&w, w.Pic().rect().center());
+    // Offered over the picture, as the platform offers a drag from another program; the
+    // application hands it on to the window, the nearest that takes drops.
+    const auto enter = [&] {
+        QDragEnterEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w.Pic(), &event);
+        return event.isAccepted();
+    };
+    const auto drop = [&] {
+        QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &event);
+        QCoreApplication::processEvents();
+        return event.isAccepted();
+    };
+
+    // A drag that came in before the run, dropped while it goes on.
+    QVERIFY(enter());
+    startLongRun(1);
+    QVERIFY(!drop());
+    // A drag that comes in meanwhile.
+    QVERIFY(!enter());
+    QVERIFY(m_harness->controller.Running());
+    QCOMPARE(w.Pic().size(), QSize(1200, 900));
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+
+    QSignalSpy finished(&m_harness->controller, &FrmFcmController::runFinished);
+    m_harness->controller.Cancel();
+    QVERIFY(finished.wait(60000));
+    // After the run the same drag opens the file.
+    QVERIFY(enter());
+    QVERIFY(drop());
+    QCOMPARE(w.Pic().size(), QSize(30, 20));
 }
 
 QTEST_MAIN(FrmFcmAsyncTest)

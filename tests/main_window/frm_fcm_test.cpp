@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
@@ -372,6 +373,42 @@ bool MarkShows(const QWidget* widget, const char* stripPath, int index, int show
     return true;
 }
 
+// How a drag over the window ended: refused, or dropped with an action.
+struct DragOutcome {
+    bool dropped = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// Drags `data` from another program over the middle of the picture and drops it there, as the
+// platform delivers it to the window (the picture itself takes no drops): enter, move, and the
+// drop unless the window refused the drag.
+DragOutcome DragAndDrop(FrmFcm& window, const QMimeData& data,
+                        Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+    const QPoint at = window.Pic().mapTo(&window, window.Pic().rect().center());
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) {
+        return {};
+    }
+    QDragMoveEvent move(at + QPoint(1, 1), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&window, &leave);
+        return {};
+    }
+    QDropEvent drop(QPointF(at + QPoint(1, 1)), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QCoreApplication::processEvents(); // the picture opens once the drop is over
+    return {drop.isAccepted(), drop.dropAction()};
+}
+
+QMimeData* Files(const QList<QUrl>& urls) {
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
 } // namespace
 
 class FrmFcmTest : public QObject {
@@ -416,6 +453,12 @@ class FrmFcmTest : public QObject {
     void devicesAndFifosAreRefusedAtOnce_data();
     void devicesAndFifosAreRefusedAtOnce();
     void fifoHoldingAPictureOpens();
+    void droppedFileOpensAsOpenDoes_data();
+    void droppedFileOpensAsOpenDoes();
+    void droppedFileIsCheckedAsOpenChecksIt_data();
+    void droppedFileIsCheckedAsOpenChecksIt();
+    void dragsWithoutAFileOrOnlyAsAMoveAreRefused_data();
+    void dragsWithoutAFileOrOnlyAsAMoveAreRefused();
     void dragLimits_data();
     void dragLimits();
     void dragPastTheFarEdgeLeavesThePicture();
@@ -1270,6 +1313,130 @@ void FrmFcmTest::fifoHoldingAPictureOpens() {
     RunPreview(*m_harness);
     Click(w.CmdReset());
     QCOMPARE(w.Pic().ImagePixels(), Gradient(60, 40)); // the source came from the FIFO too
+}
+
+void FrmFcmTest::droppedFileOpensAsOpenDoes_data() {
+    QTest::addColumn<QStringList>("dropped"); // file names in the test's folder, or URLs
+    QTest::newRow("one file") << QStringList{"gradient.bmp"};
+    QTest::newRow("several files: the first") << QStringList{"gradient.bmp", "other.bmp"};
+    QTest::newRow("a web address first: the first file")
+        << QStringList{"https://example.com/other.bmp", "gradient.bmp", "other.bmp"};
+}
+
+void FrmFcmTest::droppedFileOpensAsOpenDoes() {
+    QFETCH(QStringList, dropped);
+    FrmFcm& w = m_harness->window;
+    SaveBmpFile(Gradient(300, 200), m_folder->filePath(QStringLiteral("gradient.bmp")));
+    SaveBmpFile(Gradient(40, 30), m_folder->filePath(QStringLiteral("other.bmp")));
+    RunPreview(*m_harness);
+    m_harness->controller.ZoomIn(); // a new picture starts at its own size again
+    QList<QUrl> urls;
+    for (const QString& name : dropped) {
+        urls.append(name.contains(QLatin1Char(':'))
+                        ? QUrl(name)
+                        : QUrl::fromLocalFile(m_folder->filePath(name)));
+    }
+    const std::unique_ptr<QMimeData> data(Files(urls));
+
+    const DragOutcome outcome = DragAndDrop(w, *data);
+    QVERIFY(outcome.dropped);
+    QCOMPARE(outcome.action, Qt::CopyAction);          // the file stays where it is
+    QVERIFY(m_harness->dialogs.openFilters.isEmpty()); // no dialog
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+    QCOMPARE(w.Pic().Zoom(), 1.0);
+    QCOMPARE(w.Pic().size(), QSize(300, 200));
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(300, 200));
+    const QSizeF frame = w.ContainerInnerSize();
+    QCOMPARE(w.PicPosition(), QPointF((frame.width() - 300) / 2, (frame.height() - 200) / 2));
+    QVERIFY(m_harness->controller.SourceShown());
+    // It is the source picture now: a run and a reset come back to it.
+    RunPreview(*m_harness);
+    QVERIFY(w.Pic().ImagePixels() != Gradient(300, 200));
+    Click(w.CmdReset());
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(300, 200));
+}
+
+void FrmFcmTest::droppedFileIsCheckedAsOpenChecksIt_data() {
+    QTest::addColumn<QString>("name"); // in the test's folder, or absolute
+    QTest::newRow("broken BMP") << "broken.bmp";
+    QTest::newRow("text named .jpg") << "notes.jpg";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("missing") << "missing.gif";
+    QTest::newRow("/dev/zero") << "/dev/zero";
+}
+
+void FrmFcmTest::droppedFileIsCheckedAsOpenChecksIt() {
+    QFETCH(QString, name);
+    FrmFcm& w = m_harness->window;
+    const QDir folder(m_folder->path());
+    QFile broken(folder.filePath(QStringLiteral("broken.bmp")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("BM this is no picture");
+    broken.close();
+    QFile notes(folder.filePath(QStringLiteral("notes.jpg")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("shopping list");
+    notes.close();
+    QVERIFY(folder.mkdir(QStringLiteral("folder")));
+    const QString path = folder.absoluteFilePath(name);
+    RunPreview(*m_harness);
+    const PixelBuffer shown = w.Pic().ImagePixels();
+
+    const std::unique_ptr<QMimeData> data(Files({QUrl::fromLocalFile(path)}));
+    QVERIFY(DragAndDrop(w, *data).dropped);
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    const QString dropMessage = m_harness->dialogs.messages[0].text;
+    QVERIFY2(dropMessage.startsWith(QStringLiteral("无法打开图片文件 \"%1\": ").arg(path)),
+             qPrintable(dropMessage));
+    QCOMPARE(w.Pic().ImagePixels(), shown);
+    QCOMPARE(w.PicPosition(), QPointF(144, 40));
+    Click(w.CmdReset());
+    QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels()); // the source is unchanged
+
+    // "打 开" on the same file says the same.
+    m_harness->dialogs.openAnswer = path;
+    Click(w.CmdOpen());
+    QCOMPARE(m_harness->dialogs.messages.size(), 2);
+    QCOMPARE(m_harness->dialogs.messages[1].text, dropMessage);
+    QCOMPARE(m_harness->dialogs.messages[1].kind, m_harness->dialogs.messages[0].kind);
+}
+
+void FrmFcmTest::dragsWithoutAFileOrOnlyAsAMoveAreRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("actions"); // Qt::DropActions offered
+    QTest::addColumn<int>("taken");   // the action taken; IgnoreAction: refused
+    const int copyOrMove = Qt::CopyAction | Qt::MoveAction;
+    QTest::newRow("text") << "text" << copyOrMove << int(Qt::IgnoreAction);
+    QTest::newRow("a web address") << "web" << copyOrMove << int(Qt::IgnoreAction);
+    QTest::newRow("a file offered only to be moved")
+        << "file" << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+    QTest::newRow("a file to copy or move") << "file" << copyOrMove << int(Qt::CopyAction);
+    QTest::newRow("a file to link")
+        << "file" << int(Qt::LinkAction | Qt::MoveAction) << int(Qt::LinkAction);
+}
+
+void FrmFcmTest::dragsWithoutAFileOrOnlyAsAMoveAreRefused() {
+    QFETCH(QString, kind);
+    QFETCH(int, actions);
+    QFETCH(int, taken);
+    FrmFcm& w = m_harness->window;
+    const QString path = m_folder->filePath(QStringLiteral("gradient.bmp"));
+    SaveBmpFile(Gradient(50, 60), path);
+    QMimeData data;
+    if (kind == QLatin1String("text")) {
+        data.setText(path);
+    } else if (kind == QLatin1String("web")) {
+        data.setUrls({QUrl(QStringLiteral("https://example.com/gradient.bmp"))});
+    } else {
+        data.setUrls({QUrl::fromLocalFile(path)});
+    }
+    const DragOutcome outcome = DragAndDrop(w, data, Qt::DropActions(actions));
+    QCOMPARE(outcome.dropped, taken != Qt::IgnoreAction);
+    if (outcome.dropped) {
+        QCOMPARE(int(outcome.action), taken);
+    }
+    QCOMPARE(w.Pic().size(), outcome.dropped ? QSize(50, 60) : QSize(256, 256));
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
 }
 
 void FrmFcmTest::dragLimits_data() {
