@@ -60,15 +60,20 @@ const std::map<std::string, std::vector<Choice>>& Choices() {
           {"full-hcm", static_cast<int>(CentreInit::FullHcm)}}},
         {"--format",
          {{"png", static_cast<int>(CliFormat::Png)}, {"bmp", static_cast<int>(CliFormat::Bmp)}}},
+        {"--pick",
+         {{"xb", static_cast<int>(CliPick::Xb)},
+          {"pc", static_cast<int>(CliPick::Pc)},
+          {"pe", static_cast<int>(CliPick::Pe)}}},
     };
     return choices;
 }
 
 const std::vector<std::string>& ValueOptions() {
     static const std::vector<std::string> options = {
-        "--method",   "--clusters",  "--iterations", "--min-distance", "--exponent", "--samples",
-        "--distance", "--defuzzify", "--init",       "--centres",      "--seed",     "--threads",
-        "--output",   "--layers",    "--output-dir", "--format",       "--jobs"};
+        "--method",  "--clusters", "--iterations",  "--min-distance", "--exponent",
+        "--samples", "--distance", "--defuzzify",   "--init",         "--centres",
+        "--seed",    "--threads",  "--output",      "--layers",       "--output-dir",
+        "--format",  "--jobs",     "--memberships", "--pick",         "--plot"};
     return options;
 }
 
@@ -106,6 +111,8 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
                     options.defuzzification = static_cast<Defuzzification>(choice.value);
                 } else if (name == "--format") {
                     options.format = static_cast<CliFormat>(choice.value);
+                } else if (name == "--pick") {
+                    options.pick = static_cast<CliPick>(choice.value);
                 } else {
                     options.init = static_cast<CentreInit>(choice.value);
                 }
@@ -114,6 +121,15 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
             names += (names.empty() ? "" : "|") + std::string(choice.name);
         }
         return name + ": " + Quoted(value) + " is not one of " + names;
+    }
+    if (name == "--clusters" && value.find('-') != std::string::npos) {
+        options.clusterRange = ParseClusterRange(value);
+        if (!options.clusterRange) {
+            return name + ": " + Quoted(value) +
+                   " is not a range A-B of whole numbers with 1 <= A <= B <= 255";
+        }
+        options.clusters = options.clusterRange->first;
+        return {};
     }
     if (name == "--clusters" || name == "--exponent") {
         const bool clusters = name == "--clusters";
@@ -165,13 +181,28 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
     if (value.empty()) {
         return name + ": needs a non-empty path";
     }
-    (name == "--output"   ? options.output
-     : name == "--layers" ? options.layers
-                          : options.outputDir) = value;
+    (name == "--output"        ? options.output
+     : name == "--layers"      ? options.layers
+     : name == "--memberships" ? options.memberships
+     : name == "--plot"        ? options.plot
+                               : options.outputDir) = value;
     return {};
 }
 
 } // namespace
+
+std::optional<ClusterRange> ParseClusterRange(const std::string& text) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto first = ParseWhole<int>(std::string_view(text).substr(0, dash));
+    const auto last = ParseWhole<int>(std::string_view(text).substr(dash + 1));
+    if (!first || !last || *first < 1 || *last > 255 || *first > *last) {
+        return std::nullopt;
+    }
+    return ClusterRange{static_cast<std::uint8_t>(*first), static_cast<std::uint8_t>(*last)};
+}
 
 std::optional<ClusterCentres> ParseCentres(const std::string& text) {
     ClusterCentres centres;
@@ -281,6 +312,29 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end()) {
         return Usage("standard input (\"-\") has no name to give its result in --output-dir");
     }
+    if (options.clusterRange) {
+        if (options.method != CliMethod::Fcm) {
+            return Usage("--clusters A-B chooses among fuzzy runs: it needs --method fcm");
+        }
+        if (options.centres) {
+            return Usage("--centres gives one cluster count's centres; --clusters " +
+                         std::to_string(options.clusterRange->first) + "-" +
+                         std::to_string(options.clusterRange->last) + " runs several");
+        }
+    } else {
+        for (const char* name : {"--pick", "--plot"}) {
+            if (given(name)) {
+                return Usage(std::string(name) +
+                             " needs a range of cluster counts, --clusters A-B");
+            }
+        }
+    }
+    if (batch && !options.plot.empty()) {
+        return Usage("--plot draws one picture's sweep; it cannot be given with --output-dir");
+    }
+    if (options.method == CliMethod::None && !options.memberships.empty()) {
+        return Usage("--memberships needs a clustering method: --method fcm or hcm");
+    }
     if (options.centres && options.centres->size() != options.clusters) {
         const std::size_t given = options.centres->size();
         return Usage("--centres gives " + std::to_string(given) +
@@ -323,6 +377,12 @@ picture file directly in it (sorted by name), and each picture's result goes to 
 
   --method fcm|hcm|none       method (default fcm); none only loads INPUT, for --output
   --clusters C                number of clusters, 1 to 255 (default 2)
+  --clusters A-B              fcm: a sweep, one run for each count from A to B (1 <= A <= B
+                              <= 255) with the same other options and seed; prints a line per
+                              count with its indices and writes the outputs of the one picked
+  --pick xb|pc|pe             a sweep's pick: smallest Xie-Beni index (default), largest
+                              partition coefficient or smallest partition entropy
+  --plot FILE                 a sweep: draw pc, pe and xb against the count as a PNG picture
   --iterations I              pass limit, a 32-bit whole number (default 20)
   --min-distance D            convergence distance per cluster, 32-bit (default 3)
   --exponent M                fcm: fuzziness exponent, 0 to 255 (default 2)
@@ -341,12 +401,17 @@ picture file directly in it (sorted by name), and each picture's result goes to 
   --output FILE               write the result as BMP, or PNG when FILE ends in .png
   --layers DIR                write one BMP layer file per cluster into the folder DIR; in a
                               batch into DIR/<stem>/, made when missing
+  --memberships DIR           write membership-1.png ... membership-C.png into the folder DIR:
+                              8-bit grey, 255 x each pixel's membership in the cluster (hcm:
+                              255 in its cluster, 0 elsewhere); in a batch into DIR/<stem>/
   --output-dir DIR            a batch: write each picture's result as DIR/<stem>.png
   --format png|bmp            a batch's result files (default png)
   --jobs N                    a batch's pictures at once, 0 to 1024; 0 is one per core
                               (default 0); the results do not depend on it
-  --json                      print one JSON object instead of the summary; in a batch one
-                              line per picture, with "input" (and "error" when it failed)
+  --json                      print one JSON object instead of the summary (fcm: with the
+                              "indices" pc, pe, jm and xb); a sweep prints {"sweep": [one
+                              object per count], "picked": C}; in a batch one line per
+                              picture, with "input" (and "error" when it failed)
   --help                      show this text
   --version                   show the version
 

@@ -2,10 +2,14 @@
 
 #include "fcm.h"
 #include "hcm.h"
+#include "parallel.h"
 #include "picture_file.h"
 #include "random_source.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <stdexcept>
 
 RunLayers::RunLayers(const std::string& folder) {
     if (!folder.empty()) {
@@ -43,51 +47,168 @@ const char* MethodName(CliMethod method) {
     return "";
 }
 
-CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const std::string& output,
-                     unsigned threads, RunLayers& layers, EngineProgress& progress) {
+std::string MembershipMapName(std::size_t cluster) {
+    return "membership-" + std::to_string(cluster) + ".png";
+}
+
+void RunMaps::SaveMap(std::size_t cluster, const MembershipMap& map) {
+    if (m_folder.empty()) {
+        return;
+    }
+    const std::string path = m_folder + "/" + MembershipMapName(cluster);
+    try {
+        QByteArray bytes;
+        try {
+            bytes = EncodeGreyPng(map.grey.data(), map.width, map.height);
+        } catch (const std::runtime_error& error) {
+            throw std::runtime_error(path + ": " + error.what());
+        }
+        WriteFileAtomically(path, bytes);
+    } catch (...) {
+        RemoveWritten();
+        throw;
+    }
+    m_written.push_back(path);
+}
+
+void RunMaps::RemoveWritten() {
+    for (const std::string& path : m_written) {
+        RemoveFile(path);
+    }
+    m_written.clear();
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// One run of `clusters` clusters: what it tells, and the painted picture.
+struct ClusterRun {
     CliReport report;
+    PixelBuffer result;
+};
+
+ClusterRun RunClusters(const CliOptions& options, std::uint8_t clusters,
+                       std::optional<std::uint64_t> seed, const QtPicture& picture,
+                       unsigned threads, LayerFolder& layers, MembershipMapFolder* maps,
+                       EngineProgress& progress) {
+    ClusterRun run;
+    CliReport& report = run.report;
     report.width = picture.Width();
     report.height = picture.Height();
     // hcm and none cluster every pixel; an fcm run tells what it clustered.
     report.samples = static_cast<std::int64_t>(report.width) * report.height;
-    PixelBuffer result;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     if (options.method == CliMethod::None) {
-        result = picture.ReadPixels(); // exactly what the engine reads
+        run.result = picture.ReadPixels(); // exactly what the engine reads
     } else {
         MemoryPictureBox display;
         MemoryPictureBox workBox;
         // With a fixed seed every picture starts from the same seed, so a picture's result does
         // not depend on which others share its batch or in which order they run.
-        RandomSource random = options.seed ? RandomSource(*options.seed) : RandomSource();
+        RandomSource random = seed ? RandomSource(*seed) : RandomSource();
         EngineContext context{random, workBox, layers, threads, &progress};
+        context.memberships = maps;
+        context.indices = options.method == CliMethod::Fcm;
         const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
         if (options.method == CliMethod::Hcm) {
-            const HcmResult run = RunHcm(picture, options.clusters, display, options.iterations,
-                                         options.minDistance, false, context, centres);
-            report.centres = run.centres;
-            report.passes = run.passes;
+            const HcmResult result = RunHcm(picture, clusters, display, options.iterations,
+                                            options.minDistance, false, context, centres);
+            report.centres = result.centres;
+            report.passes = result.passes;
         } else {
-            const FcmResult run =
-                RunFcm(picture, options.clusters, display, options.exponent, options.iterations,
+            const FcmResult result =
+                RunFcm(picture, clusters, display, options.exponent, options.iterations,
                        options.minDistance, options.distinctColours, options.distance,
                        options.defuzzification, options.init, context, centres);
-            report.centres = run.centres;
-            report.passes = run.passes;
-            report.validity = run.validity;
-            report.samples = run.samples;
+            report.centres = result.centres;
+            report.passes = result.passes;
+            report.validity = result.validity;
+            report.samples = result.samples;
+            report.indices = result.indices;
         }
-        result = display.Image();
+        run.result = display.Image();
     }
-    report.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
+    report.elapsedMs = MillisecondsSince(start);
+    return run;
+}
+
+// Passes the reports of runs on several threads on one at a time.
+class SerialProgress final : public EngineProgress {
+  public:
+    explicit SerialProgress(EngineProgress& inner) : m_inner(inner) {}
+    void Report(EngineStage stage, std::int32_t pass, std::int32_t maxPasses,
+                double fraction) override {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_inner.Report(stage, pass, maxPasses, fraction);
+    }
+    bool CancelRequested() const override { return m_inner.CancelRequested(); }
+
+  private:
+    EngineProgress& m_inner;
+    std::mutex m_lock;
+};
+
+// A seed for every run of a sweep, so that each count starts from the same draws.
+std::uint64_t SweepSeed(const CliOptions& options) {
+    if (options.seed) {
+        return *options.seed;
+    }
+    return static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+}
+
+} // namespace
+
+CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const std::string& output,
+                     unsigned threads, RunLayers& layers, RunMaps& maps, EngineProgress& progress) {
+    MembershipMapFolder* mapFolder = maps.Wanted() ? &maps : nullptr;
+    ClusterRun run;
+    CliReport sweepReport;
+    if (!options.clusterRange) {
+        run = RunClusters(options, options.clusters, options.seed, picture, threads, layers,
+                          mapFolder, progress);
+    } else {
+        const auto start = Clock::now();
+        const std::uint64_t seed = SweepSeed(options);
+        const std::size_t first = options.clusterRange->first;
+        const std::size_t count = options.clusterRange->last - first + 1;
+        // Whole runs side by side keep every core busy through the stages a single run does on
+        // one (reading, the colour histogram's merge, painting); each run's result is the same
+        // on any number of threads.
+        const std::size_t jobs = std::min<std::size_t>(WorkerCount(threads), count);
+        const unsigned runThreads = jobs > 1 ? 1 : threads;
+        SerialProgress serial(progress);
+        std::vector<CliReport>& runs = sweepReport.sweep;
+        runs.resize(count);
+        ParallelFor(count, static_cast<unsigned>(jobs), [&](std::size_t i) {
+            RunLayers none("");
+            runs[i] = RunClusters(options, static_cast<std::uint8_t>(first + i), seed, picture,
+                                  runThreads, none, nullptr, serial)
+                          .report;
+        });
+        const std::size_t picked = PickSweepRun(runs, options.pick);
+        sweepReport.picked = static_cast<std::int32_t>(first + picked);
+        const bool writes = !output.empty() || layers.KeepsLayers() || maps.Wanted();
+        if (writes) {
+            // The same seed and options give the picked count's run again, bit for bit.
+            run = RunClusters(options, static_cast<std::uint8_t>(first + picked), seed, picture,
+                              threads, layers, mapFolder, progress);
+        }
+        sweepReport.width = picture.Width();
+        sweepReport.height = picture.Height();
+        sweepReport.samples = runs[picked].samples;
+        sweepReport.elapsedMs = MillisecondsSince(start);
+    }
     if (progress.CancelRequested()) {
         throw RunCancelled();
     }
     if (!output.empty()) {
         // The last check: once the result is in place the run is done.
-        SavePictureFile(result, output, [&progress] { return progress.CancelRequested(); });
+        SavePictureFile(run.result, output, [&progress] { return progress.CancelRequested(); });
     }
-    return report;
+    return options.clusterRange ? sweepReport : run.report;
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 // An uncompressed 24-bit BMP: 40-byte info header, bottom row first, 3780 pixels per metre.
@@ -24,6 +25,11 @@ void SaveBmpFile(const PixelBuffer& pixels, const QString& path);
 void SavePictureFile(const PixelBuffer& pixels, const std::string& path,
                      const StopRequested& stop = {});
 void SavePictureFile(const PixelBuffer& pixels, const QString& path);
+
+// An 8-bit greyscale PNG of `width` x `height` bytes, top row first, its data stored without
+// compression (about the size of the bytes), so that it is written in about the time of a copy.
+// Throws std::runtime_error when it cannot be encoded.
+QByteArray EncodeGreyPng(const std::uint8_t* grey, std::int32_t width, std::int32_t height);
 
 // Saves the box's persistent image as a BMP file, replacing a regular file.
 void SavePictureBox(const PictureBox& box, const QString& path);

@@ -489,8 +489,8 @@ void ClustrovaCliTest::fcmReportsEveryKey() {
     QVERIFY(outcome.err.isEmpty());
     QCOMPARE(outcome.out.count('\n'), 1);
     const QJsonObject json = Json(outcome);
-    QCOMPARE(json.keys(), (QStringList{"centres", "elapsed_ms", "height", "passes", "samples",
-                                       "validity", "width"}));
+    QCOMPARE(json.keys(), (QStringList{"centres", "elapsed_ms", "height", "indices", "passes",
+                                       "samples", "validity", "width"}));
     QCOMPARE(json.value(QLatin1String("centres")).toArray().size(), 4);
     for (const QJsonValue& centre : json.value(QLatin1String("centres")).toArray()) {
         QCOMPARE(centre.toArray().size(), 3);
