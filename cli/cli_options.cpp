@@ -376,10 +376,10 @@ With --output-dir, a batch: each INPUT is a picture file, or a folder that stand
 picture file directly in it (sorted by name), and each picture's result goes to DIR/<stem>.png.
 
   --method fcm|hcm|none       method (default fcm); none only loads INPUT, for --output
-  --clusters C                number of clusters, 1 to 255 (default 2)
-  --clusters A-B              fcm: a sweep, one run for each count from A to B (1 <= A <= B
-                              <= 255) with the same other options and seed; prints a line per
-                              count with its indices and writes the outputs of the one picked
+  --clusters C|A-B            number of clusters, 1 to 255 (default 2); fcm: a range A-B
+                              (1 <= A <= B <= 255) is a sweep, one run for each count with the
+                              same other options and seed, a line per count with its indices,
+                              and the outputs of the one picked
   --pick xb|pc|pe             a sweep's pick: smallest Xie-Beni index (default), largest
                               partition coefficient or smallest partition entropy
   --plot FILE                 a sweep: draw pc, pe and xb against the count as a PNG picture

@@ -1,26 +1,30 @@
 #include "membership_maps.h"
 
 #include "engine_context.h"
+#include "parallel.h"
 
-#include <cmath>
+#include <algorithm>
 
-std::uint8_t MembershipByte(double u) {
-    if (!(u > 0.0)) {
-        return 0;
-    }
-    if (u >= 1.0) {
-        return 255;
-    }
-    // 255 u lies in (0, 255): its floor fits, and the fraction is exact.
+namespace {
+
+// Pixels per block of a map's composition.
+constexpr std::size_t kPixelsPerBlock = std::size_t{1} << 16;
+
+// One value for MembershipByte, in a form a loop can vectorise: clamped with comparisons that
+// send a NaN to 0, truncated (the floor, for 255 u >= 0), then the fraction decides.
+inline std::uint8_t ByteOf(double u) {
+    u = u > 0.0 ? u : 0.0;
+    u = u < 1.0 ? u : 1.0;
     const double x = 255.0 * u;
-    const double whole = std::floor(x);
-    const double fraction = x - whole;
-    auto value = static_cast<std::int32_t>(whole);
-    if (fraction > 0.5 || (fraction == 0.5 && (value & 1) != 0)) {
-        ++value;
-    }
-    return static_cast<std::uint8_t>(value);
+    const auto whole = static_cast<std::int32_t>(x);
+    const double fraction = x - whole; // exact: x lies in [0, 255]
+    const std::int32_t up = (fraction > 0.5) | ((fraction == 0.5) & ((whole & 1) != 0));
+    return static_cast<std::uint8_t>(whole + up);
 }
+
+} // namespace
+
+std::uint8_t MembershipByte(double u) { return ByteOf(u); }
 
 MembershipBytes::MembershipBytes(std::size_t samples, std::size_t clusters)
     : m_samples(samples), m_bytes(samples * clusters) {}
@@ -32,7 +36,7 @@ void MembershipBytes::Take(std::size_t first, std::size_t count, const double* m
         std::uint8_t* out = m_bytes.data() + j * m_samples + first;
         const double* u = memberships + j * stride;
         for (std::size_t i = 0; i < count; ++i) {
-            out[i] = MembershipByte(u[i]);
+            out[i] = ByteOf(u[i]);
         }
     }
 }
@@ -56,14 +60,20 @@ void SaveMembershipMaps(std::size_t clusters, std::int32_t width, std::int32_t h
         ReportProgress(context, EngineStage::Output, passes, passLimit,
                        static_cast<double>(j) / static_cast<double>(clusters));
         const std::uint8_t* bytes = sampleBytes(j);
-        if (histogram == nullptr) {
-            std::copy(bytes, bytes + pixels, map.grey.begin());
-        } else {
-            const std::int32_t* sample = histogram->pixelMap.data();
-            for (std::size_t k = 0; k < pixels; ++k) {
-                map.grey[k] = bytes[sample[k]];
+        std::uint8_t* grey = map.grey.data();
+        const std::int32_t* sample = histogram ? histogram->pixelMap.data() : nullptr;
+        const std::size_t blocks = (pixels + kPixelsPerBlock - 1) / kPixelsPerBlock;
+        ParallelFor(blocks, WorkerCount(context.threads), [&](std::size_t block) {
+            const std::size_t first = block * kPixelsPerBlock;
+            const std::size_t end = std::min(pixels, first + kPixelsPerBlock);
+            if (sample == nullptr) {
+                std::copy(bytes + first, bytes + end, grey + first);
+                return;
             }
-        }
+            for (std::size_t k = first; k < end; ++k) {
+                grey[k] = bytes[sample[k]];
+            }
+        });
         context.memberships->SaveMap(j + 1, map);
     }
 }
