@@ -57,13 +57,7 @@ void RunMaps::SaveMap(std::size_t cluster, const MembershipMap& map) {
     }
     const std::string path = m_folder + "/" + MembershipMapName(cluster);
     try {
-        QByteArray bytes;
-        try {
-            bytes = EncodeGreyPng(map.grey.data(), map.width, map.height);
-        } catch (const std::runtime_error& error) {
-            throw std::runtime_error(path + ": " + error.what());
-        }
-        WriteFileAtomically(path, bytes);
+        SaveGreyPngFile(map.grey.data(), map.width, map.height, path);
     } catch (...) {
         RemoveWritten();
         throw;

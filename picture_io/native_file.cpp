@@ -112,9 +112,8 @@ class Temporary {
 
 // False with errno set when not every byte went out: a full disk (ENOSPC), a file-size limit
 // (EFBIG, with SIGXFSZ ignored), an input/output error.
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    std::size_t left = static_cast<std::size_t>(bytes.size());
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    std::size_t left = size;
     while (left > 0) {
         const ssize_t written =
             ::write(fd, data, std::min<std::size_t>(left, std::size_t{1} << 30));
@@ -216,6 +215,16 @@ std::string SystemReason(int error) {
 
 void WriteFileAtomically(const std::string& path, const QByteArray& bytes, ExistingEntry existing,
                          const StopRequested& stop) {
+    WriteFileAtomically(
+        path,
+        [&bytes](const ByteSink& write) {
+            write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        },
+        existing, stop);
+}
+
+void WriteFileAtomically(const std::string& path, const ByteSource& produce, ExistingEntry existing,
+                         const StopRequested& stop) {
     std::string target = path;
     struct stat old {};
     bool replacing = false;
@@ -254,9 +263,11 @@ void WriteFileAtomically(const std::string& path, const QByteArray& bytes, Exist
         throw Failure(path, SystemReason(errno));
     }
     Temporary temp(fd, tempPath);
-    if (!WriteAll(temp.Fd(), bytes)) {
-        throw Failure(path, SystemReason(errno));
-    }
+    produce([&](const char* data, std::size_t size) {
+        if (!WriteAll(temp.Fd(), data, size)) {
+            throw Failure(path, SystemReason(errno));
+        }
+    });
     if (replacing) {
         KeepModeAndOwner(temp.Fd(), old);
     }

@@ -38,6 +38,15 @@ void WriteFileAtomically(const std::string& path, const QByteArray& bytes,
                          ExistingEntry existing = ExistingEntry::Replace,
                          const StopRequested& stop = {});
 
+// The same, the bytes coming in pieces: `produce` passes each piece, in order, to the sink it is
+// given, so a large file need not be held whole in memory. What `produce` throws ends the write
+// as a failure does, and passes on.
+using ByteSink = std::function<void(const char* data, std::size_t size)>;
+using ByteSource = std::function<void(const ByteSink& write)>;
+void WriteFileAtomically(const std::string& path, const ByteSource& produce,
+                         ExistingEntry existing = ExistingEntry::Replace,
+                         const StopRequested& stop = {});
+
 // Why a file could not be written at `path`, found before any work: "<folder>: no such
 // folder", "<folder>: not a folder", "<folder>: <reason>" when the folder takes no new file
 // (a temporary file is made there and removed again), or for an existing entry "is a folder",

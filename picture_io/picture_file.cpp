@@ -129,8 +129,8 @@ char* PutBigEndian32(char* at, std::uint32_t value) {
     return at + 4;
 }
 
-// Writes a chunk of `size` data bytes at `at`, its data already in place after the type:
-// length, type, data, then the CRC of type and data. Returns the end of the chunk.
+// Completes the chunk that starts at `at`, its `size` data bytes already in place after the
+// type: length, type, then the CRC of type and data after them. Returns the end of the chunk.
 char* CloseChunk(char* at, const char* type, std::size_t size) {
     PutBigEndian32(at, static_cast<std::uint32_t>(size));
     std::memcpy(at + 4, type, 4);
@@ -141,12 +141,13 @@ char* CloseChunk(char* at, const char* type, std::size_t size) {
 
 // Deflate's stored blocks hold at most this many bytes each.
 constexpr std::size_t kStoredBlock = 65535;
-// Stored blocks per image data chunk: a chunk stays far below the format's 2^31 - 1 bytes.
-constexpr std::size_t kBlocksPerChunk = 128;
+// Stored blocks per image data chunk: about a megabyte, the most the writer holds at once.
+constexpr std::size_t kBlocksPerChunk = 16;
 
 } // namespace
 
-QByteArray EncodeGreyPng(const std::uint8_t* grey, std::int32_t width, std::int32_t height) {
+void WriteGreyPng(const std::uint8_t* grey, std::int32_t width, std::int32_t height,
+                  const ByteSink& write) {
     if (width <= 0 || height <= 0) {
         throw std::runtime_error("cannot encode an empty map as PNG");
     }
@@ -157,30 +158,23 @@ QByteArray EncodeGreyPng(const std::uint8_t* grey, std::int32_t width, std::int3
     // where compressing it would take longer than the run that made it.
     const std::size_t raw = (w + 1) * h;
     const std::size_t blocks = (raw + kStoredBlock - 1) / kStoredBlock;
-    const std::size_t chunks = (blocks + kBlocksPerChunk - 1) / kBlocksPerChunk;
-    const std::size_t size = 8 + 25 + chunks * 12 + 2 + blocks * 5 + raw + 4 + 12;
-    if (size > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max() / 2)) {
-        throw std::runtime_error("the map is too large for a PNG file");
-    }
-    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    char* at = out.data();
+    std::vector<char> buffer(12 + 2 + kBlocksPerChunk * (5 + kStoredBlock) + 4);
+
+    char* at = buffer.data();
     std::memcpy(at, "\x89PNG\r\n\x1a\n", 8);
-    at += 8;
-    char* header = at + 8;
+    char* header = at + 16;
     header = PutBigEndian32(header, static_cast<std::uint32_t>(width));
     header = PutBigEndian32(header, static_cast<std::uint32_t>(height));
     std::memcpy(header, "\x08\x00\x00\x00\x00", 5); // 8 bits, grey, deflate, filters, no interlace
-    at = CloseChunk(at, "IHDR", 13);
+    at = CloseChunk(at + 8, "IHDR", 13);
+    write(buffer.data(), static_cast<std::size_t>(at - buffer.data()));
 
-    // The stream's bytes go out row after row; `next` is the next byte of the raw data.
-    std::size_t row = 0, column = 0; // column 0 is the filter byte
+    std::size_t row = 0, column = 0; // where the raw data stands; column 0 is the filter byte
     uLong adler = ::adler32(0, nullptr, 0);
-    std::size_t block = 0;
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-        char* chunkStart = at;
-        char* data = at + 8;
+    for (std::size_t block = 0; block < blocks;) {
+        char* data = buffer.data() + 8;
         char* put = data;
-        if (chunk == 0) {
+        if (block == 0) {
             *put++ = 0x78; // deflate, 32 KiB window
             *put++ = 0x01; // no dictionary, fastest level; 0x7801 is a multiple of 31
         }
@@ -213,14 +207,23 @@ QByteArray EncodeGreyPng(const std::uint8_t* grey, std::int32_t width, std::int3
             adler = ::adler32(adler, reinterpret_cast<const Bytef*>(blockStart),
                               static_cast<uInt>(length));
         }
-        if (chunk + 1 == chunks) {
+        if (block == blocks) {
             put = PutBigEndian32(put, static_cast<std::uint32_t>(adler));
         }
-        at = CloseChunk(chunkStart, "IDAT", static_cast<std::size_t>(put - data));
+        char* end = CloseChunk(buffer.data(), "IDAT", static_cast<std::size_t>(put - data));
+        write(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     }
-    at = CloseChunk(at, "IEND", 0);
-    out.truncate(at - out.data());
-    return out;
+    char* end = CloseChunk(buffer.data(), "IEND", 0);
+    write(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+}
+
+void SaveGreyPngFile(const std::uint8_t* grey, std::int32_t width, std::int32_t height,
+                     const std::string& path) {
+    if (width <= 0 || height <= 0) {
+        throw std::runtime_error(path + ": cannot encode an empty map as PNG");
+    }
+    WriteFileAtomically(path,
+                        [&](const ByteSink& write) { WriteGreyPng(grey, width, height, write); });
 }
 
 void SavePictureBox(const PictureBox& box, const QString& path) {

@@ -26,10 +26,17 @@ void SavePictureFile(const PixelBuffer& pixels, const std::string& path,
                      const StopRequested& stop = {});
 void SavePictureFile(const PixelBuffer& pixels, const QString& path);
 
-// An 8-bit greyscale PNG of `width` x `height` bytes, top row first, its data stored without
-// compression (about the size of the bytes), so that it is written in about the time of a copy.
-// Throws std::runtime_error when it cannot be encoded.
-QByteArray EncodeGreyPng(const std::uint8_t* grey, std::int32_t width, std::int32_t height);
+// An 8-bit greyscale PNG of `width` x `height` bytes, top row first, handed to `write` in
+// pieces of about a megabyte. The image data is stored without compression (the file is about
+// the size of the bytes), so it is written in about the time of a copy. Throws
+// std::runtime_error when the map is empty.
+void WriteGreyPng(const std::uint8_t* grey, std::int32_t width, std::int32_t height,
+                  const ByteSink& write);
+
+// Saves WriteGreyPng's file at `path` atomically, replacing a regular file; throws
+// std::runtime_error "<path>: <reason>".
+void SaveGreyPngFile(const std::uint8_t* grey, std::int32_t width, std::int32_t height,
+                     const std::string& path);
 
 // Saves the box's persistent image as a BMP file, replacing a regular file.
 void SavePictureBox(const PictureBox& box, const QString& path);

@@ -91,6 +91,7 @@ class ClustrovaCliFuzzyTest : public QObject {
     void indicesOnlyForFuzzyRuns();
     void badOutputsWriteNothing_data();
     void badOutputsWriteNothing();
+    void mapsAreWrittenWholeOrNotAtAll();
     void sweepRunsEveryCountAsItsOwnRun();
     void sweepWritesThePickedCountsOutputs_data();
     void sweepWritesThePickedCountsOutputs();
@@ -268,6 +269,20 @@ void ClustrovaCliFuzzyTest::badOutputsWriteNothing() {
     QCOMPARE(Entries(m_folder->path()), before);
     QCOMPARE(Entries(m_folder->filePath("sub")), QStringList());
     QCOMPARE(Entries(m_folder->filePath("locked")), QStringList());
+}
+
+// A map that cannot be written (its name is taken by a folder) fails the run, and the maps
+// written before it are taken back: the folder holds no partial set.
+void ClustrovaCliFuzzyTest::mapsAreWrittenWholeOrNotAtAll() {
+    QVERIFY(QDir(m_folder->path()).mkpath("maps/membership-2.png"));
+    const Outcome outcome = RunCli({m_input, "--clusters", "3", "--seed", "1", "--memberships",
+                                    "maps", "--output", "out.png"},
+                                   m_folder->path());
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY(outcome.out.isEmpty());
+    QCOMPARE(outcome.err, QByteArray("error: maps/membership-2.png: is a folder\n"));
+    QCOMPARE(Entries(m_folder->filePath("maps")), QStringList{"membership-2.png"});
+    QCOMPARE(Entries(m_folder->path()), (QStringList{"in.bmp", "maps"}));
 }
 
 // Every count of a sweep reports what a run of that count alone reports, on one thread or
