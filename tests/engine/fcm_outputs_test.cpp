@@ -232,6 +232,42 @@ TEST(MembershipMapTest, InnerHardRunWritesNoMaps) {
     EXPECT_EQ(maps.clusters, (std::vector<std::size_t>{1, 2, 3}));
 }
 
+// Asks the run to stop once `maps` holds `after` maps.
+class StopAfterMaps final : public EngineProgress {
+  public:
+    StopAfterMaps(const RecordingMaps& maps, std::size_t after) : m_maps(maps), m_after(after) {}
+    void Report(EngineStage, std::int32_t, std::int32_t, double) override {}
+    bool CancelRequested() const override { return m_maps.maps.size() >= m_after; }
+
+  private:
+    const RecordingMaps& m_maps;
+    std::size_t m_after;
+};
+
+// The run checks for a stop before every map, so a caller can take back the maps it has.
+TEST(MembershipMapTest, RunStopsBetweenTwoMaps) {
+    const PixelBuffer pixels = RandomPixels(20, 10, 9, 12);
+    for (const bool hard : {false, true}) {
+        RecordingMaps maps;
+        StopAfterMaps stop(maps, 1);
+        TestContext test;
+        test.context.memberships = &maps;
+        test.context.progress = &stop;
+        MemoryPictureBox display;
+        const auto run = [&] {
+            if (hard) {
+                RunHcm(MemoryPicture(pixels), 3, display, 5, 0, false, test.context);
+            } else {
+                RunFcm(MemoryPicture(pixels), 3, display, 2, 5, 0, false, DistanceKind::Euclidean,
+                       Defuzzification::MaxMembership, CentreInit::RandomColours, test.context);
+            }
+        };
+        EXPECT_THROW(run(), RunCancelled);
+        EXPECT_EQ(maps.clusters, (std::vector<std::size_t>{1}));
+        EXPECT_TRUE(test.layers.names.empty()); // the layers come after the maps
+    }
+}
+
 // Asking for maps and indices changes nothing else of the run.
 TEST(MembershipMapTest, OutputsLeaveTheRunAsItWas) {
     const PixelBuffer pixels = RandomPixels(40, 30, 11, 60);
