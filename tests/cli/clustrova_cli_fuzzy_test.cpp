@@ -275,9 +275,9 @@ void ClustrovaCliFuzzyTest::badOutputsWriteNothing() {
 // written before it are taken back: the folder holds no partial set.
 void ClustrovaCliFuzzyTest::mapsAreWrittenWholeOrNotAtAll() {
     QVERIFY(QDir(m_folder->path()).mkpath("maps/membership-2.png"));
-    const Outcome outcome = RunCli({m_input, "--clusters", "3", "--seed", "1", "--memberships",
-                                    "maps", "--output", "out.png"},
-                                   m_folder->path());
+    const Outcome outcome = RunCli(
+        {m_input, "--clusters", "3", "--seed", "1", "--memberships", "maps", "--output", "out.png"},
+        m_folder->path());
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY(outcome.out.isEmpty());
     QCOMPARE(outcome.err, QByteArray("error: maps/membership-2.png: is a folder\n"));
