@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -51,18 +52,50 @@ std::string MembershipMapName(std::size_t cluster) {
     return "membership-" + std::to_string(cluster) + ".png";
 }
 
-void RunMaps::SaveMap(std::size_t cluster, const MembershipMap& map) {
+void RunMaps::SaveMaps(const MembershipMapSource& source) {
     if (m_folder.empty()) {
         return;
     }
-    const std::string path = m_folder + "/" + MembershipMapName(cluster);
+    // All the maps at once, a band of rows of about four megabytes at a time: the run reads
+    // its pixel map once for all of them.
+    const std::size_t c = source.Clusters();
+    const auto width = static_cast<std::size_t>(source.Width());
+    const std::int32_t bandRows = static_cast<std::int32_t>(
+        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(1, width * c)));
+    std::vector<std::string> paths;
+    std::vector<std::unique_ptr<AtomicFileWriter>> files;
+    std::vector<std::unique_ptr<GreyPngStream>> streams;
+    for (std::size_t j = 0; j < c; ++j) {
+        paths.push_back(m_folder + "/" + MembershipMapName(j + 1));
+        files.push_back(std::make_unique<AtomicFileWriter>(paths.back()));
+        AtomicFileWriter* file = files.back().get();
+        streams.push_back(std::make_unique<GreyPngStream>(
+            source.Width(), source.Height(),
+            [file](const char* data, std::size_t size) { file->Write(data, size); }));
+    }
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows) * width * c);
+    for (std::int32_t y = 0; y < source.Height(); y += bandRows) {
+        const std::int32_t rows = std::min(bandRows, source.Height() - y);
+        source.Rows(y, rows, band.data());
+        // Each map's file is its own: they are written side by side.
+        ParallelFor(c, source.Threads(), [&](std::size_t j) {
+            streams[j]->AddRows(band.data() + j * static_cast<std::size_t>(rows) * width,
+                                static_cast<std::size_t>(rows));
+        });
+    }
+    ParallelFor(c, source.Threads(), [&](std::size_t j) {
+        streams[j]->Finish();
+        files[j]->Finish();
+    });
     try {
-        SaveGreyPngFile(map.grey.data(), map.width, map.height, path);
+        for (std::size_t j = 0; j < c; ++j) {
+            files[j]->Place();
+            m_written.push_back(paths[j]);
+        }
     } catch (...) {
         RemoveWritten();
         throw;
     }
-    m_written.push_back(path);
 }
 
 void RunMaps::RemoveWritten() {

@@ -27,12 +27,13 @@ class RunLayers final : public LayerFolder {
 };
 
 // The membership maps of one run as "membership-1.png" ... in a folder, remembered so that a
-// cancelled run can take them back. The set is written whole or not at all: when one map cannot
-// be written, those written before it are removed again. Without a folder no map is written.
+// cancelled run can take them back. The set is written whole or not at all: every map is
+// complete in a temporary file before the first takes its name, and when one cannot take its
+// name those that did are removed again. Without a folder no map is written.
 class RunMaps final : public MembershipMapFolder {
   public:
     explicit RunMaps(std::string folder) : m_folder(std::move(folder)) {}
-    void SaveMap(std::size_t cluster, const MembershipMap& map) override;
+    void SaveMaps(const MembershipMapSource& source) override;
     bool Wanted() const { return !m_folder.empty(); }
     void RemoveWritten();
 

@@ -164,9 +164,11 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     FcmSweep sweep = FcmOutputSweep(view, passStart, rule, table, defuzzification, !distinctColours,
                                     threads, sink);
     if (mapBytes) {
+        const ColourHistogram* histogram = samples.Histogram();
         SaveMembershipMaps(
-            clusters, pixels.width, pixels.height, samples.Histogram(),
-            [&](std::size_t j) { return mapBytes->Cluster(j); }, passes, passLimit, context);
+            MembershipMapSource::Fuzzy(clusters, pixels.width, pixels.height, mapBytes->Data(),
+                                       histogram ? histogram->pixelMap.data() : nullptr, threads),
+            passes, passLimit, context);
         mapBytes.reset();
     }
     PaintClusters(pixels, samples.PixelLabels(std::move(sweep.labels)), centres);

@@ -60,22 +60,58 @@ IndexSums::IndexSums(const SampleView& samples, const ClusterCentres& centres,
     : m_samples(samples), m_centres(centres), m_distance(distance), m_exponent(exponent),
       m_tiles((samples.size + kSweepTile - 1) / kSweepTile * kSums, 0.0) {}
 
+namespace {
+
+// d(x, v)^2 for a sample and every centre, the distance's kind fixed for the loop.
+template <DistanceKind Kind>
+void SquaredDistances(const std::uint8_t* bgr, const ClusterCentres& centres, double* d2) {
+    const double b = bgr[0], g = bgr[1], r = bgr[2];
+    for (std::size_t j = 0; j < centres.size(); ++j) {
+        const double db = b - centres[j].blue, dg = g - centres[j].green, dr = r - centres[j].red;
+        if constexpr (Kind == DistanceKind::Euclidean) {
+            d2[j] = db * db + dg * dg + dr * dr;
+        } else if constexpr (Kind == DistanceKind::CityBlock) {
+            const double d = std::abs(db) + std::abs(dg) + std::abs(dr);
+            d2[j] = d * d;
+        } else {
+            const double d = std::max({std::abs(db), std::abs(dg), std::abs(dr)});
+            d2[j] = d * d;
+        }
+    }
+}
+
+} // namespace
+
 void IndexSums::Take(std::size_t first, std::size_t count, const double* memberships,
                      std::size_t stride) {
     double squares = 0.0, entropy = 0.0, objective = 0.0;
     const std::size_t c = m_centres.size();
+    std::vector<double> d2(c);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t k = first + i;
         const std::uint8_t* bgr = m_samples.bgrx + 4 * k;
-        const Centre colour{bgr[0], bgr[1], bgr[2]};
+        switch (m_distance) {
+        case DistanceKind::Euclidean:
+            SquaredDistances<DistanceKind::Euclidean>(bgr, m_centres, d2.data());
+            break;
+        case DistanceKind::CityBlock:
+            SquaredDistances<DistanceKind::CityBlock>(bgr, m_centres, d2.data());
+            break;
+        case DistanceKind::ChessBoard:
+            SquaredDistances<DistanceKind::ChessBoard>(bgr, m_centres, d2.data());
+            break;
+        }
         const auto weight = static_cast<double>(m_samples.Weight(k));
         double rowSquares = 0.0, rowEntropy = 0.0, rowObjective = 0.0;
         for (std::size_t j = 0; j < c; ++j) {
             const double u = memberships[j * stride + i];
-            rowSquares += u * u;
+            const double square = u * u;
+            rowSquares += square;
             rowEntropy += u > 0.0 ? u * std::log(u) : 0.0;
-            rowObjective +=
-                PowerOf(u, m_exponent) * GeometricDistanceSquared(m_distance, colour, m_centres[j]);
+            const double weighted = m_exponent == 2   ? square
+                                    : m_exponent == 1 ? u
+                                                      : PowerOf(u, m_exponent);
+            rowObjective += weighted * d2[j];
         }
         squares += weight * rowSquares;
         entropy += weight * rowEntropy;

@@ -147,8 +147,11 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
 
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
     if (context.memberships != nullptr) {
-        SaveHardMembershipMaps(clusters, pixels.width, pixels.height, samples.Histogram(), labels,
-                               passes, passLimit, context);
+        const ColourHistogram* histogram = samples.Histogram();
+        SaveMembershipMaps(
+            MembershipMapSource::Hard(clusters, pixels.width, pixels.height, labels.data(),
+                                      histogram ? histogram->pixelMap.data() : nullptr, threads),
+            passes, passLimit, context);
     }
     if (!suppressPainting) {
         PaintClusters(pixels, samples.PixelLabels(std::move(labels)), next);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 #include <random>
 #include <stdexcept>
@@ -213,6 +214,91 @@ std::string SystemReason(int error) {
     return ::strerror_r(error, buffer, sizeof buffer); // the GNU form: returns the text
 }
 
+struct AtomicFileWriter::State {
+    std::string path;   // as given, for messages
+    std::string target; // the file a link names, or the path
+    struct stat old {};
+    bool replacing = false;
+    ExistingEntry existing = ExistingEntry::Replace;
+    std::optional<Temporary> temp;
+};
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path, ExistingEntry existing)
+    : m_state(std::make_unique<State>()) {
+    State& state = *m_state;
+    state.path = path;
+    state.target = path;
+    state.existing = existing;
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0) {
+        if (existing == ExistingEntry::Keep) {
+            throw Failure(path, SystemReason(EEXIST));
+        }
+        state.old = entry;
+        if (S_ISLNK(entry.st_mode)) {
+            if (::stat(path.c_str(), &state.old) != 0) {
+                throw Failure(path, errno == ENOENT ? kNotRegular : SystemReason(errno));
+            }
+            state.target = Resolved(path);
+            if (state.target.empty()) {
+                throw Failure(path, SystemReason(errno));
+            }
+        }
+        if (S_ISDIR(state.old.st_mode)) {
+            throw Failure(path, kIsFolder);
+        }
+        if (!S_ISREG(state.old.st_mode)) {
+            throw Failure(path, kNotRegular);
+        }
+        if (::faccessat(AT_FDCWD, state.target.c_str(), W_OK, AT_EACCESS) != 0) {
+            throw Failure(path, SystemReason(errno));
+        }
+        state.replacing = true;
+    } else if (errno != ENOENT) {
+        throw Failure(path, SystemReason(errno));
+    }
+
+    std::string tempPath;
+    const int fd = CreateTemporary(Split(state.target).folder, tempPath);
+    if (fd < 0) {
+        throw Failure(path, SystemReason(errno));
+    }
+    state.temp.emplace(fd, tempPath);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::Write(const char* data, std::size_t size) {
+    if (!WriteAll(m_state->temp->Fd(), data, size)) {
+        throw Failure(m_state->path, SystemReason(errno));
+    }
+}
+
+void AtomicFileWriter::Finish() {
+    State& state = *m_state;
+    if (state.replacing) {
+        KeepModeAndOwner(state.temp->Fd(), state.old);
+    }
+    // On disk before it takes the name, so that the name never shows a file cut short.
+    if (::fdatasync(state.temp->Fd()) != 0 && errno != EINVAL) {
+        throw Failure(state.path, SystemReason(errno));
+    }
+    if (!state.temp->Close()) {
+        throw Failure(state.path, SystemReason(errno));
+    }
+}
+
+void AtomicFileWriter::Place() {
+    State& state = *m_state;
+    const bool placed = state.existing == ExistingEntry::Keep
+                            ? PlaceWithoutReplacing(state.temp->Path(), state.target)
+                            : ::rename(state.temp->Path().c_str(), state.target.c_str()) == 0;
+    if (!placed) {
+        throw Failure(state.path, SystemReason(errno));
+    }
+    state.temp->Placed();
+}
+
 void WriteFileAtomically(const std::string& path, const QByteArray& bytes, ExistingEntry existing,
                          const StopRequested& stop) {
     WriteFileAtomically(
@@ -225,69 +311,13 @@ void WriteFileAtomically(const std::string& path, const QByteArray& bytes, Exist
 
 void WriteFileAtomically(const std::string& path, const ByteSource& produce, ExistingEntry existing,
                          const StopRequested& stop) {
-    std::string target = path;
-    struct stat old {};
-    bool replacing = false;
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) == 0) {
-        if (existing == ExistingEntry::Keep) {
-            throw Failure(path, SystemReason(EEXIST));
-        }
-        old = entry;
-        if (S_ISLNK(entry.st_mode)) {
-            if (::stat(path.c_str(), &old) != 0) {
-                throw Failure(path, errno == ENOENT ? kNotRegular : SystemReason(errno));
-            }
-            target = Resolved(path);
-            if (target.empty()) {
-                throw Failure(path, SystemReason(errno));
-            }
-        }
-        if (S_ISDIR(old.st_mode)) {
-            throw Failure(path, kIsFolder);
-        }
-        if (!S_ISREG(old.st_mode)) {
-            throw Failure(path, kNotRegular);
-        }
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-            throw Failure(path, SystemReason(errno));
-        }
-        replacing = true;
-    } else if (errno != ENOENT) {
-        throw Failure(path, SystemReason(errno));
-    }
-
-    std::string tempPath;
-    const int fd = CreateTemporary(Split(target).folder, tempPath);
-    if (fd < 0) {
-        throw Failure(path, SystemReason(errno));
-    }
-    Temporary temp(fd, tempPath);
-    produce([&](const char* data, std::size_t size) {
-        if (!WriteAll(temp.Fd(), data, size)) {
-            throw Failure(path, SystemReason(errno));
-        }
-    });
-    if (replacing) {
-        KeepModeAndOwner(temp.Fd(), old);
-    }
-    // On disk before it takes the name, so that the name never shows a file cut short.
-    if (::fdatasync(temp.Fd()) != 0 && errno != EINVAL) {
-        throw Failure(path, SystemReason(errno));
-    }
-    if (!temp.Close()) {
-        throw Failure(path, SystemReason(errno));
-    }
+    AtomicFileWriter file(path, existing);
+    produce([&file](const char* data, std::size_t size) { file.Write(data, size); });
+    file.Finish();
     if (stop && stop()) {
         throw RunCancelled();
     }
-    const bool placed = existing == ExistingEntry::Keep
-                            ? PlaceWithoutReplacing(temp.Path(), target)
-                            : ::rename(temp.Path().c_str(), target.c_str()) == 0;
-    if (!placed) {
-        throw Failure(path, SystemReason(errno));
-    }
-    temp.Placed();
+    file.Place();
 }
 
 std::optional<std::string> WriteTargetProblem(const std::string& path) {

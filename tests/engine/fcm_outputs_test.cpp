@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -20,12 +21,33 @@
 
 namespace {
 
-// Keeps every map it is given, in order.
+struct MembershipMap {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> grey;
+};
+
+// Keeps every map it is given, reading the rows in bands of three (the last one shorter).
 class RecordingMaps final : public MembershipMapFolder {
   public:
-    void SaveMap(std::size_t cluster, const MembershipMap& map) override {
-        clusters.push_back(cluster);
-        maps.push_back(map);
+    void SaveMaps(const MembershipMapSource& source) override {
+        const std::size_t c = source.Clusters();
+        const auto w = static_cast<std::size_t>(source.Width());
+        for (std::size_t j = 0; j < c; ++j) {
+            clusters.push_back(j + 1);
+            maps.push_back({source.Width(), source.Height(), {}});
+        }
+        for (std::int32_t y = 0; y < source.Height(); y += 3) {
+            const std::int32_t rows = std::min(3, source.Height() - y);
+            std::vector<std::uint8_t> band(c * static_cast<std::size_t>(rows) * w, 7);
+            source.Rows(y, rows, band.data());
+            for (std::size_t j = 0; j < c; ++j) {
+                const auto start = band.begin() + static_cast<std::ptrdiff_t>(j * rows * w);
+                maps[maps.size() - c + j].grey.insert(maps[maps.size() - c + j].grey.end(), start,
+                                                      start +
+                                                          static_cast<std::ptrdiff_t>(rows * w));
+            }
+        }
     }
     std::vector<std::size_t> clusters;
     std::vector<MembershipMap> maps;
@@ -232,24 +254,22 @@ TEST(MembershipMapTest, InnerHardRunWritesNoMaps) {
     EXPECT_EQ(maps.clusters, (std::vector<std::size_t>{1, 2, 3}));
 }
 
-// Asks the run to stop once `maps` holds `after` maps.
-class StopAfterMaps final : public EngineProgress {
+// Asks the run to stop once it reports its output stage.
+class StopAtOutput final : public EngineProgress {
   public:
-    StopAfterMaps(const RecordingMaps& maps, std::size_t after) : m_maps(maps), m_after(after) {}
-    void Report(EngineStage, std::int32_t, std::int32_t, double) override {}
-    bool CancelRequested() const override { return m_maps.maps.size() >= m_after; }
-
-  private:
-    const RecordingMaps& m_maps;
-    std::size_t m_after;
+    void Report(EngineStage stage, std::int32_t, std::int32_t, double) override {
+        stop = stop || stage == EngineStage::Output;
+    }
+    bool CancelRequested() const override { return stop; }
+    bool stop = false;
 };
 
-// The run checks for a stop before every map, so a caller can take back the maps it has.
-TEST(MembershipMapTest, RunStopsBetweenTwoMaps) {
+// A stop asked when the output begins comes before any map, in both methods.
+TEST(MembershipMapTest, RunStopsBeforeItsMaps) {
     const PixelBuffer pixels = RandomPixels(20, 10, 9, 12);
     for (const bool hard : {false, true}) {
         RecordingMaps maps;
-        StopAfterMaps stop(maps, 1);
+        StopAtOutput stop;
         TestContext test;
         test.context.memberships = &maps;
         test.context.progress = &stop;
@@ -263,8 +283,8 @@ TEST(MembershipMapTest, RunStopsBetweenTwoMaps) {
             }
         };
         EXPECT_THROW(run(), RunCancelled);
-        EXPECT_EQ(maps.clusters, (std::vector<std::size_t>{1}));
-        EXPECT_TRUE(test.layers.names.empty()); // the layers come after the maps
+        EXPECT_TRUE(maps.clusters.empty());
+        EXPECT_TRUE(test.layers.names.empty());
     }
 }
 
