@@ -28,8 +28,8 @@ void SavePictureFile(const PixelBuffer& pixels, const std::string& path,
 void SavePictureFile(const PixelBuffer& pixels, const QString& path);
 
 // An 8-bit greyscale PNG of `width` x `height` bytes written as its rows come, handed to
-// `write` in pieces of about a megabyte, so that several can be written side by side. The image
-// data is stored without compression (the file is about the size of the bytes), so it is
+// `write` in pieces of a quarter megabyte at most, so that several can be written side by side. The
+// image data is stored without compression (the file is about the size of the bytes), so it is
 // written in about the time of a copy. Throws std::runtime_error for an empty map, or more or
 // fewer rows than the map has.
 class GreyPngStream {

@@ -296,7 +296,7 @@ void PictureFileTest::greyPngStreamDecodesToItsRows_data() {
     QTest::newRow("one stored block") << 31 << 19 << 19;
     // 255,001 row bytes: a stored block ends inside a row, rows come three and four at a time.
     QTest::newRow("several blocks") << 1000 << 255 << 4;
-    // Over a megabyte: several image data chunks.
+    // Over a megabyte: several image data chunks of a quarter megabyte.
     QTest::newRow("several chunks") << 1501 << 900 << 97;
 }
 
@@ -312,7 +312,7 @@ void PictureFileTest::greyPngStreamDecodesToItsRows() {
     }
     QByteArray file;
     GreyPngStream stream(width, height, [&](const char* data, std::size_t size) {
-        QVERIFY(size <= (std::size_t{1} << 20) + 12);
+        QVERIFY(size <= (std::size_t{1} << 18) + 12);
         file.append(data, static_cast<qsizetype>(size));
     });
     for (int y = 0; y < height; y += rowsPerCall) {
