@@ -82,8 +82,8 @@ PixelBuffer NoisyRegions(int width, int height, std::uint32_t seed) {
     std::mt19937 engine(seed);
     const auto uniform = [&engine] { return (engine() + 0.5) / 4294967296.0; }; // in (0, 1)
     const auto noisy = [&](int value) {
-        const double normal =
-            std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * std::numbers::pi * uniform());
+        const double radius = std::sqrt(-2.0 * std::log(uniform())); // drawn first
+        const double normal = radius * std::cos(2.0 * std::numbers::pi * uniform());
         return static_cast<int>(std::clamp(std::lround(value + 60.0 * normal), 0L, 255L));
     };
     return MakePixels(width, height, [&](int x, int y) {
