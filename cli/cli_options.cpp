@@ -11,7 +11,7 @@
 namespace {
 
 constexpr unsigned kMaxThreads = 1024;
-// Digits after the point --spatial takes: a power of ten within the filter's finest weight.
+// Digits after the point --spatial takes: the filter's finest weight is 10^-6.
 constexpr std::int64_t kSpatialDecimals = 6;
 static_assert(kMaxSpatialDenominator == 1000000);
 

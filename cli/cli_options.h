@@ -52,7 +52,8 @@ struct CliParse {
 };
 
 // Parses the arguments after the program name. Options take their value as the next argument
-// or after "="; each may be given once. Whole numbers only, in decimal.
+// or after "="; each may be given once. Whole numbers only, in decimal, but for --spatial's
+// decimal fraction.
 CliParse ParseCliArguments(const std::vector<std::string>& arguments);
 
 // The --help text.
