@@ -5,11 +5,13 @@
 #include "parallel.h"
 #include "picture_file.h"
 #include "random_source.h"
+#include "spatial_filter.h"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 RunLayers::RunLayers(const std::string& folder) {
@@ -142,14 +144,24 @@ ClusterRun RunClusters(const CliOptions& options, std::uint8_t clusters,
         context.memberships = maps;
         context.indices = options.method == CliMethod::Fcm;
         const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
+        // A spatial run clusters the filtered picture in the source's place, so its centres,
+        // painting and layers all come from the filtered colours. The filter runs once, however
+        // often the method reads its picture.
+        std::optional<MemoryPicture> filtered;
+        if (!options.spatial.IsOff()) {
+            filtered.emplace(
+                SpatialFilter(picture.ReadPixels(), options.spatial, WorkerCount(threads)));
+        }
+        const Picture& clustered = filtered ? static_cast<const Picture&>(*filtered)
+                                            : static_cast<const Picture&>(picture);
         if (options.method == CliMethod::Hcm) {
-            const HcmResult result = RunHcm(picture, clusters, display, options.iterations,
+            const HcmResult result = RunHcm(clustered, clusters, display, options.iterations,
                                             options.minDistance, false, context, centres);
             report.centres = result.centres;
             report.passes = result.passes;
         } else {
             const FcmResult result =
-                RunFcm(picture, clusters, display, options.exponent, options.iterations,
+                RunFcm(clustered, clusters, display, options.exponent, options.iterations,
                        options.minDistance, options.distinctColours, options.distance,
                        options.defuzzification, options.init, context, centres);
             report.centres = result.centres;
