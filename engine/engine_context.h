@@ -11,7 +11,7 @@
 enum class EngineStage { Reading, Initialising, Iterating, Output };
 
 // Listens to a run from the thread that runs it, and may ask it to stop. Both are called at
-// stage changes, after every pass and before every layer file and membership map: never
+// stage changes, after every pass, before every layer file and before the membership maps: never
 // inside a pass.
 class EngineProgress {
   public:
