@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -20,7 +21,9 @@ using SetTiffHandler = TiffHandler (*)(TiffHandler);
 void TiffMessage(const char* module, const char* format, va_list arguments) {
     char text[1024];
     std::vsnprintf(text, sizeof text, format, arguments);
-    if (module != nullptr && *module != '\0') {
+    // A module is a function name or the file's name, which Qt's plug-in gives every TIFF as
+    // "foo": that one says nothing.
+    if (module != nullptr && *module != '\0' && std::strcmp(module, "foo") != 0) {
         qWarning("%s: %s", module, text);
     } else {
         qWarning("%s", text);

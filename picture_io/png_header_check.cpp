@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace header_check {
 namespace {
@@ -183,36 +182,39 @@ class RowWalk {
           m_bitsPerPixel(Channels(header.png.colourType) * header.png.bitDepth),
           m_pass(header.png.interlaced ? 0 : 7), m_last(header.png.interlaced ? 6 : 7) {
         for (std::uint32_t pass = m_pass; pass <= m_last; ++pass) {
-            if (Columns(pass) > 0) {
-                m_total += Rows(pass); // (a pass without columns has no rows)
+            if (Columns(pass) > 0) { // a pass without columns has no rows
+                m_total += Rows(pass);
+                m_left += Rows(pass) * (1 + (Columns(pass) * m_bitsPerPixel + 7) / 8);
             }
         }
         nextPass();
     }
 
     bool Done() const { return m_pass > m_last; }
-    std::uint64_t Row() const { return m_row; }     // rows passed, over all passes
-    std::uint64_t Total() const { return m_total; } // rows of all passes
+    std::uint64_t BytesLeft() const { return m_left; } // to the end of the last row
+    std::uint64_t Row() const { return m_row; }        // rows passed, over all passes
+    std::uint64_t Total() const { return m_total; }    // rows of all passes
 
     // Walks `n` bytes of inflated data; empty, or the reason when a row's filter type is not
     // one of the five.
     std::string Consume(const std::uint8_t* data, std::size_t n) {
+        m_left -= std::min<std::uint64_t>(m_left, n);
         std::size_t i = 0;
         while (i < n && !Done()) {
-            if (m_left == 0) { // a row starts with its filter type
+            if (m_rowLeft == 0) { // a row starts with its filter type
                 if (data[i] > 4) {
                     return "corrupt PNG image data: unknown filter type " +
                            std::to_string(data[i]) + " in row " + std::to_string(m_row);
                 }
                 ++i;
-                m_left = m_rowBytes;
+                m_rowLeft = m_rowBytes;
                 continue;
             }
             const std::size_t step = static_cast<std::size_t>(
-                std::min<std::uint64_t>(m_left, static_cast<std::uint64_t>(n - i)));
+                std::min<std::uint64_t>(m_rowLeft, static_cast<std::uint64_t>(n - i)));
             i += step;
-            m_left -= step;
-            if (m_left == 0) {
+            m_rowLeft -= step;
+            if (m_rowLeft == 0) {
                 ++m_row;
                 if (--m_rowsInPass == 0) {
                     ++m_pass;
@@ -247,7 +249,7 @@ class RowWalk {
             if (columns > 0 && rows > 0) {
                 m_rowBytes = (columns * m_bitsPerPixel + 7) / 8;
                 m_rowsInPass = rows;
-                m_left = 0;
+                m_rowLeft = 0;
                 return;
             }
         }
@@ -260,57 +262,61 @@ class RowWalk {
     std::uint32_t m_last;
     std::uint64_t m_rowBytes = 0;
     std::uint64_t m_rowsInPass = 0;
-    std::uint64_t m_left = 0; // bytes of the current row still to come; 0: a filter type next
+    std::uint64_t m_rowLeft = 0; // of the current row still to come; 0: a filter type next
+    std::uint64_t m_left = 0;    // bytes of all rows still to come
     std::uint64_t m_row = 0;
     std::uint64_t m_total = 0;
 };
 
-// Compressed bytes that may still follow the last row of a stream that then simply stops:
-// the end-of-block code and the 4-byte checksum, with room for what zlib reads ahead.
-constexpr std::uint64_t kStreamTail = 16;
+// Inflated bytes after the last row that are still looked at: libpng inflates whatever follows
+// to the end of the stream, a kilobyte at a time; encoders write none.
+constexpr std::uint64_t kMostAfterRows = std::uint64_t{1} << 20;
 
 // Empty when the image data of the IDAT chunks from `first` on (consecutive ones only, as
-// libpng reads them) inflates to every row with known filter types and does not stop right
-// there; otherwise the reason. What comes after the last row (a wrong checksum, data to spare)
-// only makes libpng warn; but a stream that stops within a few bytes of it makes libpng look
-// for more in the next chunk, a fatal error unless that is IDAT.
+// libpng reads them) inflates to every row with known filter types, and then to the end of the
+// stream; otherwise the reason.
+//
+// libpng inflates row by row, and zlib goes on past the last byte of the last row as far as its
+// input allows, to the end-of-block code and the checksum: an error there is as fatal as one
+// before, so the data is inflated here with no more room than to the end of the last row too.
+// After that call libpng inflates on to the end of the stream: errors (a wrong checksum) only
+// make it warn, but running out of IDAT chunks first is fatal.
 std::string ImageDataError(Bytes d, std::size_t first, const PictureHeader& header) {
-    std::vector<Chunk> run;
-    std::uint64_t runBytes = 0;
-    Chunk chunk;
-    for (std::size_t pos = first; ReadChunk(d, pos, chunk).empty() && chunk.type == kIdat;
-         pos = chunk.End()) {
-        run.push_back(chunk);
-        runBytes += chunk.length;
-    }
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
         return "not enough memory to check the PNG image data";
     }
     RowWalk rows(header);
     std::array<std::uint8_t, 1 << 15> out{};
+    std::uint64_t afterRows = 0;
     std::string error;
     bool ended = false;
-    for (std::size_t c = 0; c < run.size() && !ended && error.empty(); ++c) {
-        stream.next_in = const_cast<Bytef*>(d.data() + run[c].Data());
-        stream.avail_in = run[c].length;
+    Chunk chunk;
+    for (std::size_t pos = first;
+         !ended && error.empty() && ReadChunk(d, pos, chunk).empty() && chunk.type == kIdat;
+         pos = chunk.End()) {
+        stream.next_in = const_cast<Bytef*>(d.data() + chunk.Data());
+        stream.avail_in = chunk.length;
         while (stream.avail_in > 0 && !ended && error.empty()) {
-            if (rows.Done() && runBytes - stream.total_in >= kStreamTail) {
-                ended = true; // libpng stops reading here without a fatal error
-                break;
-            }
+            const bool rowsDone = rows.Done();
+            const auto room = static_cast<uInt>(
+                rowsDone ? out.size() : std::min<std::uint64_t>(out.size(), rows.BytesLeft()));
             stream.next_out = out.data();
-            stream.avail_out = static_cast<uInt>(out.size());
+            stream.avail_out = room;
             const int result = inflate(&stream, Z_NO_FLUSH);
-            if (!rows.Done()) {
-                error = rows.Consume(out.data(), out.size() - stream.avail_out);
+            const std::size_t produced = room - stream.avail_out;
+            if (!rowsDone) {
+                error = rows.Consume(out.data(), produced);
+            } else if ((afterRows += produced) > kMostAfterRows) {
+                error = "corrupt PNG image data: more than " + std::to_string(kMostAfterRows) +
+                        " bytes after the last row";
             }
             if (result == Z_STREAM_END) {
                 ended = true;
             } else if (result != Z_OK && result != Z_BUF_ERROR) {
-                if (rows.Done()) {
-                    ended = true; // after the last row libpng only warns
-                } else {
+                if (rowsDone) {
+                    ended = true; // after the call that ended the last row libpng only warns
+                } else if (error.empty()) {
                     error = std::string("corrupt PNG image data: ") +
                             (stream.msg != nullptr ? stream.msg : "inflate failed");
                 }
@@ -326,7 +332,7 @@ std::string ImageDataError(Bytes d, std::size_t first, const PictureHeader& head
                std::to_string(rows.Total()) + " rows)";
     }
     if (!ended) {
-        return "truncated PNG image data (the compressed stream stops after the last row)";
+        return "truncated PNG image data (the compressed stream does not end)";
     }
     return {};
 }

@@ -542,10 +542,11 @@ std::vector<PictureFixture> TiffFixtures() {
             p.compression = 8;
         }));
     f.push_back(Variant("tiff-grey-1bit-tiles", 40, 21, 1, 1, 1, tiles));
-    f.push_back(Variant("tiff-grey-2bit-tiles-packbits", 40, 21, 0, 2, 1, [&](TiffPicture& p) {
-        tiles(p);
-        p.compression = 32773;
-    }));
+    f.push_back(
+        Variant("tiff-grey-2bit-white-is-0-tiles-packbits", 40, 21, 0, 2, 1, [&](TiffPicture& p) {
+            tiles(p);
+            p.compression = 32773;
+        }));
     f.push_back(Variant("tiff-palette-8bit-tiles", 40, 21, 3, 8, 1, tiles));
     f.push_back(Variant("tiff-grey-16bit-tiles-lzw", 40, 21, 1, 16, 1, [&](TiffPicture& p) {
         tiles(p);

@@ -262,7 +262,7 @@ void FailurePathsTest::cliInputAndOutput_data() {
                             << message << (exitCode == 0 ? "out.bmp" : "");
     };
     input("zero.bmp", 1, "error: zero.bmp: the file is empty");
-    input("notes.jpg", 1, "error: notes.jpg: not a BMP, JPG or GIF picture");
+    input("notes.jpg", 1, "error: notes.jpg: not a BMP, JPG, GIF, PNG, TIFF or WebP picture");
     input("cut.bmp", 1, "error: cut.bmp: truncated BMP pixel data");
     input("cut-header.bmp", 1, "error: cut-header.bmp: truncated BMP header");
     input("cut.gif", 1, "error: cut.gif: truncated GIF");
