@@ -273,8 +273,9 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
 
 std::string CliUsage() {
     return R"(Usage: clustrova-cli INPUT [options]
-Segments a BMP, JPG or GIF picture by clustering its colours with fuzzy c-means (fcm) or
-hard c-means (hcm), as the window does. INPUT "-" reads the picture from standard input.
+Segments a BMP, JPG, GIF, PNG, TIFF or WebP picture by clustering its colours with fuzzy
+c-means (fcm) or hard c-means (hcm), as the window does. INPUT "-" reads the picture from
+standard input.
 
   --method fcm|hcm|none       method (default fcm); none only loads INPUT, for --output
   --clusters C                number of clusters, 1 to 255 (default 2)

@@ -198,8 +198,7 @@ PictureLoadResult LoadPictureData(const QByteArray& data) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    // Decoders allocate at most 4 bytes a pixel; anything beyond the limit is refused by Qt too.
-    const QtDecoded decoded = ReadWithQt(buffer, "jpeg", "JPEG", kMaxPictureBytes, messages);
+    const QtDecoded decoded = ReadWithQt(buffer, "jpeg", "JPEG", messages);
     if (decoded.image.isNull()) {
         return Fail(decoded.error);
     }

@@ -64,9 +64,7 @@ QtDecoded DecodePng(Bytes data, const PictureHeader& header,
         }
     }
     device.OpenForReading();
-    // Qt keeps 16-bit pictures as 8 bytes a pixel.
-    QtDecoded decoded =
-        ReadWithQt(device, "png", "PNG", header.width * header.height * 8, messages);
+    QtDecoded decoded = ReadWithQt(device, "png", "PNG", messages);
     if (decoded.image.isNull()) {
         return decoded;
     }

@@ -1,8 +1,10 @@
 #include "qt_image_reading.h"
 
+#include "picture_header_check.h"
+
 #include <QImageReader>
 
-#include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -13,7 +15,11 @@ QString CannotDecode(const char* name, const QString& why) {
 } // namespace
 
 QtDecoded ReadWithQt(QIODevice& device, const char* format, const char* name,
-                     std::int64_t allocationBytes, const LibraryMessageCapture& messages) {
+                     const LibraryMessageCapture& messages) {
+    static std::once_flag limitSet;
+    std::call_once(limitSet, [] {
+        QImageReader::setAllocationLimit(static_cast<int>((kMaxPicturePixels * 8) >> 20));
+    });
     if (!QImageReader::supportedImageFormats().contains(format)) {
         return {QImage(), CannotDecode(name, QStringLiteral("Qt's %1 reader is not installed "
                                                             "(Debian: qt6-image-formats-plugins)")
@@ -21,8 +27,6 @@ QtDecoded ReadWithQt(QIODevice& device, const char* format, const char* name,
     }
     QImageReader reader(&device, format);
     reader.setAutoTransform(false); // pixels as stored, whatever the orientation says
-    const std::int64_t mebibytes = (allocationBytes + (std::int64_t{1} << 20) - 1) >> 20;
-    reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(mebibytes, 1)));
     const qsizetype before = messages.Messages().size();
     QImage image;
     if (!reader.read(&image) || image.isNull()) {

@@ -166,11 +166,7 @@ QtDecoded ReadView(Bytes d, const PictureHeader& header, const View& view,
     device.Append(d.subspan(8));
     device.AppendOwned(directory);
     device.OpenForReading();
-    // At most 8 bytes a pixel (16-bit RGB), 4 for wider views of fewer bits.
-    QtDecoded decoded = ReadWithQt(
-        device, "tiff", "TIFF",
-        static_cast<std::int64_t>(Padded(header.width, t.blockWidth, t.tiled) * height * 8),
-        messages);
+    QtDecoded decoded = ReadWithQt(device, "tiff", "TIFF", messages);
     if (!decoded.image.isNull() && (static_cast<std::uint64_t>(decoded.image.width()) != width ||
                                     static_cast<std::uint64_t>(decoded.image.height()) != height)) {
         return {QImage(), QStringLiteral("cannot decode the TIFF picture: its reader gave %1 x %2 "

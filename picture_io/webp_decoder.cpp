@@ -57,8 +57,7 @@ QtDecoded DecodeWebp(Bytes data, const PictureHeader& header,
         device.Append(data);
     }
     device.OpenForReading();
-    const QtDecoded decoded =
-        ReadWithQt(device, "webp", "WebP", layout.frameWidth * layout.frameHeight * 4, messages);
+    const QtDecoded decoded = ReadWithQt(device, "webp", "WebP", messages);
     if (decoded.image.isNull()) {
         return decoded;
     }

@@ -168,6 +168,10 @@ TiffPicture TiffPattern(int width, int height, int photometric, int bits, int sa
 // rounded from v / 257, extra samples dropped.
 PixelBuffer TiffExpected(const TiffPicture& picture);
 
+// A little-endian TIFF with the first value of `tag` in its first directory set to `value`
+// (the tag's entry must be there).
+QByteArray TiffWithValue(const QByteArray& tiff, int tag, std::uint32_t value);
+
 // LZW as TIFF codes it (most significant bit first, code width growing one code early).
 QByteArray TiffLzw(const QByteArray& data);
 QByteArray PackBits(const QByteArray& data);

@@ -115,8 +115,7 @@ qsizetype TiffEntry(const QByteArray& tiff, int tag) {
 }
 
 QByteArray TiffValue(const QByteArray& tiff, int tag, std::uint32_t value) {
-    const qsizetype entry = TiffEntry(tiff, tag);
-    return SetLe(tiff, entry + 8, Le(tiff, entry + 2, 2) == 3 ? 2 : 4, value);
+    return TiffWithValue(tiff, tag, value);
 }
 
 QByteArray TiffTagRenamed(const QByteArray& tiff, int tag, int to) {
@@ -178,6 +177,7 @@ class PictureFormatsTest : public QObject {
     void pixelLimitIsExact_data();
     void pixelLimitIsExact();
     void fixturesAreTheVariantsTheyClaim();
+    void otherImagesStillLoadAfterAPicture();
 };
 
 void PictureFormatsTest::damagedFilesAreRefusedInOneLine_data() {
@@ -613,6 +613,23 @@ void PictureFormatsTest::fixturesAreTheVariantsTheyClaim() {
         const bool lossy = fixture.bytes.contains("VP8 ");
         QVERIFY2(lossy == (name.find("lossy") != std::string::npos), name.c_str());
     }
+}
+
+void PictureFormatsTest::otherImagesStillLoadAfterAPicture() {
+    // Qt's limit on the size of an image is one for the whole program: loading a small picture
+    // must not lower it under what other images need (the window's own, a screenshot).
+    for (const char* name : {"webp-lossless", "tiff-grey-1bit", "png-grey-1bit"}) {
+        QVERIFY(LoadPictureData(Bytes(name)).picture);
+    }
+    QImage large(2048, 1024, QImage::Format_RGB32); // 8 MiB
+    large.fill(qRgb(1, 2, 3));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(large.save(&buffer, "PNG"));
+    QImage back;
+    QVERIFY(back.loadFromData(png, "PNG"));
+    QCOMPARE(back.size(), large.size());
 }
 
 QTEST_GUILESS_MAIN(PictureFormatsTest)

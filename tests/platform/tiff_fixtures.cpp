@@ -388,6 +388,30 @@ QByteArray TiffFile(const TiffPicture& p, int morePages) {
     return out;
 }
 
+QByteArray TiffWithValue(const QByteArray& tiff, int tag, std::uint32_t value) {
+    const auto at = [&](qsizetype pos, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) {
+            v = v << 8 | static_cast<std::uint8_t>(tiff[pos + i]);
+        }
+        return v;
+    };
+    const qsizetype directory = at(4, 4);
+    for (std::uint32_t i = 0; i < at(directory, 2); ++i) {
+        const qsizetype entry = directory + 2 + 12 * static_cast<qsizetype>(i);
+        if (static_cast<int>(at(entry, 2)) != tag) {
+            continue;
+        }
+        QByteArray out = tiff;
+        const int size = at(entry + 2, 2) == 3 ? 2 : 4;
+        for (int b = 0; b < size; ++b) {
+            out[entry + 8 + b] = static_cast<char>((value >> (8 * b)) & 0xFF);
+        }
+        return out;
+    }
+    throw std::runtime_error("TiffWithValue: no tag " + std::to_string(tag));
+}
+
 TiffPicture TiffPattern(int width, int height, int photometric, int bits, int samples) {
     TiffPicture picture;
     picture.width = width;
