@@ -51,7 +51,9 @@ inline std::string DimensionError(const char* format, std::int64_t width, std::i
     if (width <= 0 || height <= 0) {
         return std::string(format) + " claims a picture of " + Size(width, height) + " pixels";
     }
-    if (width * height > kMaxPicturePixels) {
+    // Either side alone past the limit first: two 32-bit sides multiply past 64 bits.
+    if (width > kMaxPicturePixels || height > kMaxPicturePixels ||
+        width * height > kMaxPicturePixels) {
         return "picture of " + Size(width, height) + " pixels exceeds the limit of " +
                std::to_string(kMaxPicturePixels) + " pixels (" +
                std::to_string(kMaxPictureBytes >> 20) + " MiB)";

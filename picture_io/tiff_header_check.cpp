@@ -15,6 +15,10 @@ namespace {
 // page is read), and a loop that starts far down the chain is caught by this bound.
 constexpr std::uint64_t kMaxDirectories = 65536;
 
+// The most samples a pixel read: colour and alpha take 4; files of more (spectral bands) are
+// not pictures the tool reads.
+constexpr std::uint32_t kMaxSamples = 8;
+
 constexpr std::uint32_t kShort = 3;
 constexpr std::uint32_t kLong = 4;
 
@@ -282,6 +286,9 @@ std::string VariantError(const TiffLayout& t, std::uint32_t sampleFormat) {
     if (photometric > 3) {
         return "unsupported TIFF variant (photometric interpretation " +
                std::to_string(photometric) + PhotometricName(photometric) + ")";
+    }
+    if (t.samples > kMaxSamples) {
+        return "unsupported TIFF variant (" + std::to_string(t.samples) + " samples a pixel)";
     }
     const std::uint32_t colourSamples = photometric == 2 ? 3 : 1;
     if (t.samples < colourSamples) {

@@ -325,6 +325,9 @@ void PictureFormatsTest::damagedFilesAreRefusedInOneLine_data() {
     row("tiff 100000 x 100000", TiffValue(TiffValue(tiff, 256, 100000), 257, 100000),
         "picture of 100000 x 100000 pixels exceeds the limit");
     row("tiff width 0", TiffValue(tiff, 256, 0), "TIFF claims a picture of 0 x 7 pixels");
+    row("tiff 4294967295 x 4294967295",
+        TiffValue(TiffValue(tiff, 256, 0xFFFFFFFFu), 257, 0xFFFFFFFFu),
+        "picture of 4294967295 x 4294967295 pixels exceeds the limit");
     row("tiff 8192 x 8192 in a small file",
         TiffValue(TiffValue(TiffValue(tiff, 256, 8192), 257, 8192), 278, 8192),
         "truncated TIFF strip 0: 201326592 bytes needed, 231 present");
@@ -378,6 +381,10 @@ void PictureFormatsTest::damagedFilesAreRefusedInOneLine_data() {
         "corrupt TIFF: colour map of 45 entries, 48 needed");
     row("tiff palette with alpha", TiffFile(TiffOf(3, 8, 2)),
         "unsupported TIFF variant (palette with extra samples)");
+    row("tiff of 65535 samples a pixel", TiffValue(Bytes("tiff-grey-alpha-8bit"), 277, 65535),
+        "unsupported TIFF variant (65535 samples a pixel)");
+    row("tiff of 9 samples a pixel", TiffFile(TiffOf(1, 8, 9)),
+        "unsupported TIFF variant (9 samples a pixel)");
     row("tiff RGB with 2 extra samples", TiffFile(TiffOf(2, 8, 5)),
         "unsupported TIFF variant (RGB with 2 extra samples a pixel)");
     row("tiff tiles 24 wide", TiffValue(tiles, 322, 24),
