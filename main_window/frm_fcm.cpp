@@ -3,6 +3,7 @@
 #include "button.h"
 #include "check_box.h"
 #include "frm_fcm_layout_table.h"
+#include "frm_fcm_rules.h"
 #include "host_colours.h"
 #include "my_text_box.h"
 #include "picture_loader.h"
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -137,6 +139,7 @@ FrmFcm::FrmFcm(WidgetHost& host, const PropertyStore& form, QWidget* parent) : Q
     host.properties() = form;
     build(host);
     connectIntents();
+    setAcceptDrops(true);
 }
 
 void FrmFcm::build(WidgetHost& host) {
@@ -361,6 +364,11 @@ bool FrmFcm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
         // Hover is harmless; a move with a button held would drag the picture.
         return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        event->ignore(); // nothing is dropped anywhere on the window meanwhile
+        return true;
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
@@ -371,6 +379,44 @@ bool FrmFcm::eventFilter(QObject* watched, QEvent* event) {
     default:
         return QWidget::eventFilter(watched, event);
     }
+}
+
+namespace {
+
+// Takes a drag of a local file as a copy, or as a link where the source offers no copy; refuses
+// a drag that offers neither (a move would take the file from where it is) or carries no file.
+bool AcceptFileDrag(QDropEvent& event) {
+    const QMimeData* data = event.mimeData();
+    if (data == nullptr || DroppedFilePath(data->urls()).isEmpty()) {
+        event.ignore();
+        return false;
+    }
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event.possibleActions().testFlag(action)) {
+            event.setDropAction(action);
+            event.accept();
+            return true;
+        }
+    }
+    event.ignore();
+    return false;
+}
+
+} // namespace
+
+void FrmFcm::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(*event); }
+
+void FrmFcm::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(*event); }
+
+void FrmFcm::dropEvent(QDropEvent* event) {
+    if (!AcceptFileDrag(*event)) {
+        return;
+    }
+    // The picture opens once the drop is over: a message it may show must not hold the
+    // source of the drag waiting.
+    const QString path = DroppedFilePath(event->mimeData()->urls());
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit fileDropped(path); }, Qt::QueuedConnection);
 }
 
 void FrmFcm::connectIntents() {

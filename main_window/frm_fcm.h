@@ -15,6 +15,9 @@ struct ControlPlacement;
 class MyTextBox;
 class PropertyStore;
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -127,9 +130,17 @@ class FrmFcm : public QWidget {
     void zoomOutRequested();
     void zoomAtRequested(int steps, QPointF at);
     void showSourceRequested();
+    // A file was dropped onto the window (the first local file of the drop), once the drop is
+    // over.
+    void fileDropped(const QString& path);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A drag that carries a local file is taken as a copy (never as a move: the file stays
+    // where it is) anywhere on the window that does not take the drag itself.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     template <typename Widget> Widget& control(const QString& key) const;

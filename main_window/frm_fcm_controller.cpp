@@ -10,6 +10,7 @@
 #include "picture_file.h"
 #include "picture_loader.h"
 #include "qt_picture_box.h"
+#include "radio_button.h"
 #include "tick_clock.h"
 #include "user_dialogs.h"
 
@@ -32,6 +33,16 @@ const QString kIterationName = QStringLiteral("最大迭代次数");
 const QString kMinDistanceName = QStringLiteral("最小收敛距离");
 
 QString WhatOf(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+
+// The index of the first button of an option group that shows selected; 0 when none does.
+int ShownSelection(const FrmFcm& window, RadioButton& (FrmFcm::*button)(int) const, int count) {
+    for (int index = 0; index < count; ++index) {
+        if ((window.*button)(index).Value()) {
+            return index;
+        }
+    }
+    return 0;
+}
 
 // Where a run stands, in words and in percent of the whole run: reading and initialisation
 // take the first tenth, the passes the next eight, the layers and the painting the last.
@@ -153,7 +164,11 @@ FrmFcmController::~FrmFcmController() {
 }
 
 void FrmFcmController::Load() {
-    m_options = SegmentOptions{};
+    // The first run uses what the user sees selected, before any button is clicked.
+    m_options.IniCenter = ShownSelection(m_window, &FrmFcm::RadIniCenter, 5);
+    m_options.PixelMode = ShownSelection(m_window, &FrmFcm::RadPixel, 2) == 1;
+    m_options.AntiFuzzy = ShownSelection(m_window, &FrmFcm::RadAntiFuzzy, 3);
+    m_options.Distance = ShownSelection(m_window, &FrmFcm::RadDistance, 3);
     m_source = m_window.Pic().HeldPicture();
     m_result = QImage();
     m_sourceShown = true;
@@ -166,16 +181,26 @@ void FrmFcmController::Open() {
     }
     try {
         const QString path = m_dialogs.OpenFileName(&m_window, kOpenFilter);
-        if (path.isEmpty()) {
-            return;
+        if (!path.isEmpty()) {
+            OpenFile(path);
         }
+    } catch (const std::exception& failure) {
+        report(QStringLiteral("无法打开图片: %1").arg(WhatOf(failure)));
+    }
+}
+
+bool FrmFcmController::OpenFile(const QString& path) {
+    if (Running()) {
+        return false;
+    }
+    try {
         // The file is read once: a pipe chosen in the dialog gives its data only once. The
         // display and the source get picture objects of their own (copies are independent),
         // and a file that fails leaves everything as it was.
         const PictureLoadResult loaded = LoadPictureFile(path);
         if (!loaded.picture) {
             report(QStringLiteral("无法打开图片文件 \"%1\": %2").arg(path, loaded.error));
-            return;
+            return false;
         }
         QtPictureBox& pic = m_window.Pic();
         pic.setZoom(1.0); // a new picture starts at its own size
@@ -188,8 +213,10 @@ void FrmFcmController::Open() {
         const QSizeF picture = m_window.PicInnerSize();
         m_window.MovePic(static_cast<float>(frame.width() - picture.width()) / 2.0f,
                          static_cast<float>(frame.height() - picture.height()) / 2.0f);
+        return true;
     } catch (const std::exception& failure) {
         report(QStringLiteral("无法打开图片: %1").arg(WhatOf(failure)));
+        return false;
     }
 }
 
@@ -487,5 +514,6 @@ void ConnectFrmFcm(FrmFcm& window, FrmFcmController& controller) {
     QObject::connect(&window, &FrmFcm::zoomOutRequested, c, &FrmFcmController::ZoomOut);
     QObject::connect(&window, &FrmFcm::zoomAtRequested, c, &FrmFcmController::ZoomAt);
     QObject::connect(&window, &FrmFcm::showSourceRequested, c, &FrmFcmController::ToggleSource);
+    QObject::connect(&window, &FrmFcm::fileDropped, c, &FrmFcmController::OpenFile);
     controller.Load();
 }

@@ -37,11 +37,18 @@ class FrmFcmController : public QObject {
     // Cancels a run still going and waits for its thread.
     ~FrmFcmController() override;
 
-    // The window's load: the option record at 0 and the picture the display holds as the
-    // source picture.
+    // The window's load: the option record as the option buttons show it selected (the start
+    // method "从缩略图中获得中心", 3, and 0 in the other groups), and the picture the display
+    // holds as the source picture.
     void Load();
 
+    // Asks for a picture in the open dialog and opens it as OpenFile does.
     void Open();
+    // Opens the picture at `path` into the display, centred in the frame, and makes it the
+    // source picture; a picture that cannot be opened is reported once and changes nothing.
+    // The program's command line and a file dropped onto the window open their picture through
+    // here, as "打 开" does; nothing opens during a run. True when the picture opened.
+    bool OpenFile(const QString& path);
     void Save();
     void Run();
     void Reset();

@@ -150,6 +150,15 @@ QString LayerFilesLine(std::size_t count, const QString& folder) {
     return QStringLiteral("图层文件 %1 个: %2").arg(static_cast<qulonglong>(count)).arg(folder);
 }
 
+QString DroppedFilePath(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
+}
+
 QString QtFileFilter(const QString& commonDialogFilter) {
     const QStringList parts = commonDialogFilter.split(QLatin1Char('|'));
     QStringList filters;

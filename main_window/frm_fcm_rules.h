@@ -4,9 +4,11 @@
 
 #include "options.h"
 
+#include <QList>
 #include <QLocale>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 
 #include <array>
 #include <cstddef>
@@ -14,7 +16,7 @@
 #include <optional>
 
 // The window's option record: each field holds the index of the button last clicked in its
-// option group. All four start at 0, whatever the buttons show at start.
+// option group; at load, of the button shown selected.
 struct SegmentOptions {
     std::int32_t IniCenter = 0; // a CentreInit value
     bool PixelMode = false;     // true: fuzzy runs cluster the distinct colours
@@ -91,6 +93,10 @@ QString LayerFilesLine(std::size_t count, const QString& folder);
 
 // Milliseconds from tick count `start` to `end`, wrapping at 2^32 like the counter does.
 constexpr std::uint32_t ElapsedTicks(std::uint32_t start, std::uint32_t end) { return end - start; }
+
+// The file a drop onto the window opens: the first of the dropped URLs that names a local file;
+// an empty text when none does.
+QString DroppedFilePath(const QList<QUrl>& urls);
 
 // A filter of the common dialog ("Description|*.a;*.b|Other|*.c") as Qt dialog filters
 // ("Description (*.a *.b);;Other (*.c)"). Empty patterns (a trailing ";") are dropped.

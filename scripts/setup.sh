@@ -11,6 +11,8 @@ packages=(
     clang libclang-rt-14-dev clang-format
     xvfb xauth
     fonts-wqy-microhei qt6-translations-l10n
+    desktop-file-utils lintian dpkg-dev file
+    parallel
 )
 
 missing=()

@@ -19,9 +19,12 @@
 #include "random_source.h"
 #include "tick_clock.h"
 #include "user_dialogs.h"
+#include "window_harness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,49 +37,6 @@
 namespace {
 
 constexpr std::uint64_t kSeed = 77;
-
-class FakeDialogs final : public UserDialogs {
-  public:
-    QString OpenFileName(QWidget*, const QString&) override {
-        ++opens;
-        return openAnswer;
-    }
-    QString SaveFileName(QWidget*, const QString&) override {
-        ++saves;
-        return {};
-    }
-    void ShowMessage(QWidget*, const QString& text, MessageKind) override { messages.append(text); }
-    QString openAnswer;
-    int opens = 0;
-    int saves = 0;
-    QStringList messages;
-};
-
-class FakeClock final : public TickClock {
-  public:
-    std::uint32_t TickCount() override {
-        const std::uint32_t reading = now;
-        now += 1234;
-        return reading;
-    }
-    std::uint32_t now = 5000;
-};
-
-struct Harness {
-    explicit Harness(const QString& layerFolder)
-        : layers(layerFolder), window(host, *FrmFcm::StoredForm()),
-          controller(window, dialogs, clock, random, layers) {
-        ConnectFrmFcm(window, controller);
-        window.show();
-    }
-    FakeWidgetHost host;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    RandomSource random{kSeed};
-    FileLayerFolder layers;
-    FrmFcm window;
-    FrmFcmController controller;
-};
 
 // Many colours in no order, so that every pass has work and the colours are not few enough
 // for the histogram path.
@@ -128,6 +88,7 @@ class FrmFcmAsyncTest : public QObject {
     void cancelLeavesEverythingAsItWas();
     void runAfterCancelCompletesLikeAFreshRun();
     void busyLookKeepsEveryStoredProperty();
+    void nothingIsDroppedDuringARun();
 
   private:
     // Starts a long run (24 clusters, 100 passes) and waits until `passes` of them are done.
@@ -150,12 +111,12 @@ void FrmFcmAsyncTest::init() {
     QVERIFY(QDir().mkpath(m_layers));
     m_picture = m_folder->filePath(QStringLiteral("noise.bmp"));
     SaveBmpFile(Noise(1200, 900), m_picture);
-    m_harness = std::make_unique<Harness>(m_layers);
+    m_harness = std::make_unique<Harness>(m_layers, kSeed);
     QVERIFY(QTest::qWaitForWindowExposed(&m_harness->window));
     m_harness->dialogs.openAnswer = m_picture;
     Click(m_harness->window.CmdOpen());
     QCOMPARE(m_harness->window.Pic().size(), QSize(1200, 900));
-    QCOMPARE(m_harness->dialogs.opens, 1);
+    QCOMPARE(m_harness->dialogs.openFilters.size(), 1);
     // Earlier results that a cancelled run must leave standing, and an earlier layer file.
     m_harness->window.LblFP().setText(QStringLiteral("聚类有效性 0.12345"));
     m_harness->window.LblTime().setText(QStringLiteral("共用时99毫秒!"));
@@ -201,7 +162,7 @@ void FrmFcmAsyncTest::startLongRun(int passes, bool byClick) {
     QVERIFY2(m_harness->controller.Running(),
              qPrintable(QStringLiteral("%1 reports; %2")
                             .arg(progress.size())
-                            .arg(m_harness->dialogs.messages.join(QLatin1Char('\n')))));
+                            .arg(m_harness->dialogs.messageTexts().join(QLatin1Char('\n')))));
 }
 
 void FrmFcmAsyncTest::runShowsProgressAndHoldsInputBack() {
@@ -247,8 +208,8 @@ void FrmFcmAsyncTest::runShowsProgressAndHoldsInputBack() {
     Click(w.ChkFcmOrHcm());
     QTest::keyClicks(&w.TxtCluster(), QStringLiteral("7"));
     QCOMPARE(started.size(), 0);
-    QCOMPARE(m_harness->dialogs.opens, 1);
-    QCOMPARE(m_harness->dialogs.saves, 0);
+    QCOMPARE(m_harness->dialogs.openFilters.size(), 1);
+    QCOMPARE(m_harness->dialogs.saveFilters.size(), 0);
     QVERIFY(!m_harness->controller.Options().PixelMode);
     QVERIFY(!w.RadPixel(1).Value());
     QCOMPARE(w.ChkFcmOrHcm().Value(), 0);
@@ -420,6 +381,46 @@ void FrmFcmAsyncTest::busyLookKeepsEveryStoredProperty() {
     QCOMPARE(Grab(w), before); // the look returns, pixel for pixel
     QVERIFY(m_harness->host.properties() == stored);
     QCOMPARE(notified.size(), 0); // and no property was written meanwhile
+}
+
+void FrmFcmAsyncTest::nothingIsDroppedDuringARun() {
+    FrmFcm& w = m_harness->window;
+    const QString other = m_folder->filePath(QStringLiteral("other.bmp"));
+    SaveBmpFile(Noise(30, 20), other);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(other)});
+    const QPoint at = w.Pic().mapTo(&w, w.Pic().rect().center());
+    // Offered over the picture, as the platform offers a drag from another program; the
+    // application hands it on to the window, the nearest that takes drops.
+    const auto enter = [&] {
+        QDragEnterEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w.Pic(), &event);
+        return event.isAccepted();
+    };
+    const auto drop = [&] {
+        QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &event);
+        QCoreApplication::processEvents();
+        return event.isAccepted();
+    };
+
+    // A drag that came in before the run, dropped while it goes on.
+    QVERIFY(enter());
+    startLongRun(1);
+    QVERIFY(!drop());
+    // A drag that comes in meanwhile.
+    QVERIFY(!enter());
+    QVERIFY(m_harness->controller.Running());
+    QCOMPARE(w.Pic().size(), QSize(1200, 900));
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+
+    QSignalSpy finished(&m_harness->controller, &FrmFcmController::runFinished);
+    m_harness->controller.Cancel();
+    QVERIFY(finished.wait(60000));
+    // After the run the same drag opens the file.
+    QVERIFY(enter());
+    QVERIFY(drop());
+    QCOMPARE(w.Pic().size(), QSize(30, 20));
 }
 
 QTEST_MAIN(FrmFcmAsyncTest)

@@ -12,6 +12,8 @@ class FrmFcmRulesTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void droppedFilePath_data();
+    void droppedFilePath();
     void textToByte_data();
     void textToByte();
     void textToInt32_data();
@@ -353,6 +355,28 @@ void FrmFcmRulesTest::fileFilters() {
                             "(*.webp)"));
     QCOMPARE(QtFileFilter(kSaveFilter), QStringLiteral("Bmp Files (*.bmp)"));
     QCOMPARE(QtFileFilter(QString()), QString());
+}
+
+void FrmFcmRulesTest::droppedFilePath_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("path");
+    const QUrl a = QUrl::fromLocalFile(QStringLiteral("/pictures/a.bmp"));
+    const QUrl b = QUrl::fromLocalFile(QStringLiteral("/pictures/图片 b.jpg"));
+    const QUrl web(QStringLiteral("https://example.com/c.gif"));
+    QTest::newRow("none") << QList<QUrl>{} << QString();
+    QTest::newRow("one") << QList<QUrl>{b} << QStringLiteral("/pictures/图片 b.jpg");
+    QTest::newRow("several: the first") << QList<QUrl>{a, b} << QStringLiteral("/pictures/a.bmp");
+    QTest::newRow("a web address is no file") << QList<QUrl>{web} << QString();
+    QTest::newRow("the first file after a web address")
+        << QList<QUrl>{web, b, a} << QStringLiteral("/pictures/图片 b.jpg");
+    QTest::newRow("an empty file URL")
+        << QList<QUrl>{QUrl(QStringLiteral("file:")), a} << QStringLiteral("/pictures/a.bmp");
+}
+
+void FrmFcmRulesTest::droppedFilePath() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, path);
+    QCOMPARE(DroppedFilePath(urls), path);
 }
 
 QTEST_GUILESS_MAIN(FrmFcmRulesTest)

@@ -20,6 +20,7 @@
 #include "random_source.h"
 #include "tick_clock.h"
 #include "user_dialogs.h"
+#include "window_harness.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
@@ -47,72 +49,7 @@
 
 namespace {
 
-constexpr std::uint64_t kSeed = 20240611;
-
-class FakeDialogs final : public UserDialogs {
-  public:
-    struct Message {
-        QString text;
-        MessageKind kind;
-    };
-
-    QString OpenFileName(QWidget*, const QString& filter) override {
-        openFilters.append(filter);
-        return openAnswer;
-    }
-    QString SaveFileName(QWidget*, const QString& filter) override {
-        saveFilters.append(filter);
-        return saveAnswer;
-    }
-    void ShowMessage(QWidget*, const QString& text, MessageKind kind) override {
-        messages.append({text, kind});
-    }
-
-    QString openAnswer; // empty: the user cancels
-    QString saveAnswer;
-    QStringList openFilters;
-    QStringList saveFilters;
-    QList<Message> messages;
-};
-
-// Each reading advances by `step`, so one run measures exactly `step` milliseconds.
-class FakeClock final : public TickClock {
-  public:
-    std::uint32_t TickCount() override {
-        const std::uint32_t reading = now;
-        now += step;
-        return reading;
-    }
-    std::uint32_t now = 1000;
-    std::uint32_t step = 1234;
-};
-
-// A whole window with its controller, layer files going to `layerFolder`.
-struct Harness {
-    explicit Harness(const QString& layerFolder)
-        : layers(layerFolder), window(host, StoredForm()),
-          controller(window, dialogs, clock, random, layers) {
-        ConnectFrmFcm(window, controller);
-        window.show();
-    }
-
-    static PropertyStore StoredForm() {
-        QString error;
-        std::optional<PropertyStore> form = FrmFcm::StoredForm(&error);
-        if (!form) {
-            qFatal("stored form: %s", qPrintable(error));
-        }
-        return *form;
-    }
-
-    FakeWidgetHost host;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    RandomSource random{kSeed};
-    FileLayerFolder layers;
-    FrmFcm window;
-    FrmFcmController controller;
-};
+constexpr std::uint64_t kSeed = kHarnessSeed; // the window's runs draw from it too
 
 QtPicture BuiltinPicture() {
     PictureLoadResult loaded = LoadBuiltinPicture();
@@ -122,36 +59,79 @@ QtPicture BuiltinPicture() {
     return *loaded.picture;
 }
 
-// What a fuzzy run of the source with the window's start parameters (2 clusters, exponent 2,
-// 20 passes, distance 3) and the given options paints, and its validity.
-struct Reference {
-    PixelBuffer pixels;
-    double validity = 0.0;
+// The options of a run as the window's buttons and check box give them; the defaults are the
+// selections the window shows at start.
+struct RunOptions {
+    bool hardCMeans = false;
+    CentreInit init = CentreInit::ThumbnailHcm;
+    DistanceKind distance = DistanceKind::Euclidean;
+    Defuzzification defuzzification = Defuzzification::MaxMembership;
+    bool distinct = false;
 };
 
-Reference ReferenceFcm(const QtPicture& source, std::uint8_t clusters, bool distinct,
-                       CentreInit init = CentreInit::RandomColours) {
+// What the engine itself leaves after a run of the source with the window's start parameters
+// (exponent 2, 20 passes, distance 3), `clusters` and `options`, from the window's seed.
+struct Reference {
+    PixelBuffer pixels;     // the display
+    PixelBuffer work;       // the work box
+    double validity = 0.0;  // fuzzy runs only
+    QStringList layerNames; // sorted
+    QList<PixelBuffer> layers;
+};
+
+QStringList LayerFileNames(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.BMP")}, QDir::Files, QDir::Name);
+}
+
+PixelBuffer FilePixels(const QString& path) {
+    PictureLoadResult loaded = LoadPictureFile(path);
+    if (!loaded.picture) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(loaded.error));
+        return {};
+    }
+    return loaded.picture->ReadPixels();
+}
+
+QList<PixelBuffer> LayerFiles(const QString& folder) {
+    QList<PixelBuffer> layers;
+    for (const QString& name : LayerFileNames(folder)) {
+        layers.append(FilePixels(QDir(folder).filePath(name)));
+    }
+    return layers;
+}
+
+Reference EngineRun(const QtPicture& source, std::uint8_t clusters,
+                    const RunOptions& options = {}) {
     QTemporaryDir folder;
     FileLayerFolder layers(folder.path());
     RandomSource random(kSeed);
     MemoryPictureBox display;
     MemoryPictureBox work;
     EngineContext context{random, work, layers};
-    const double validity =
-        FcmSegment(source, clusters, display, 2, 20, 3, distinct, DistanceKind::Euclidean,
-                   Defuzzification::MaxMembership, init, context);
-    return {display.Image(), validity};
+    Reference run;
+    if (options.hardCMeans) {
+        HcmSegment(source, clusters, display, 20, 3, 0, context);
+    } else {
+        run.validity = FcmSegment(source, clusters, display, 2, 20, 3, options.distinct,
+                                  options.distance, options.defuzzification, options.init, context);
+    }
+    run.pixels = display.Image();
+    run.work = work.Image();
+    run.layerNames = LayerFileNames(folder.path());
+    run.layers = LayerFiles(folder.path());
+    return run;
+}
+
+Reference ReferenceFcm(const QtPicture& source, std::uint8_t clusters, bool distinct) {
+    RunOptions options;
+    options.distinct = distinct;
+    return EngineRun(source, clusters, options);
 }
 
 PixelBuffer ReferenceHcm(const QtPicture& source, std::uint8_t clusters) {
-    QTemporaryDir folder;
-    FileLayerFolder layers(folder.path());
-    RandomSource random(kSeed);
-    MemoryPictureBox display;
-    MemoryPictureBox work;
-    EngineContext context{random, work, layers};
-    HcmSegment(source, clusters, display, 20, 3, 0, context);
-    return display.Image();
+    RunOptions options;
+    options.hardCMeans = true;
+    return EngineRun(source, clusters, options).pixels;
 }
 
 // A picture with many colours, so that clustering visibly changes it.
@@ -168,17 +148,8 @@ PixelBuffer Gradient(int width, int height) {
     return pixels;
 }
 
-PixelBuffer FilePixels(const QString& path) {
-    PictureLoadResult loaded = LoadPictureFile(path);
-    if (!loaded.picture) {
-        qWarning("%s: %s", qPrintable(path), qPrintable(loaded.error));
-        return {};
-    }
-    return loaded.picture->ReadPixels();
-}
-
 int LayerFileCount(const QString& folder) {
-    return static_cast<int>(QDir(folder).entryList({QStringLiteral("*.BMP")}, QDir::Files).size());
+    return static_cast<int>(LayerFileNames(folder).size());
 }
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPointF local, Qt::MouseButton button,
@@ -403,6 +374,42 @@ bool MarkShows(const QWidget* widget, const char* stripPath, int index, int show
     return true;
 }
 
+// How a drag over the window ended: refused, or dropped with an action.
+struct DragOutcome {
+    bool dropped = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+// Drags `data` from another program over the middle of the picture and drops it there, as the
+// platform delivers it to the window (the picture itself takes no drops): enter, move, and the
+// drop unless the window refused the drag.
+DragOutcome DragAndDrop(FrmFcm& window, const QMimeData& data,
+                        Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+    const QPoint at = window.Pic().mapTo(&window, window.Pic().rect().center());
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) {
+        return {};
+    }
+    QDragMoveEvent move(at + QPoint(1, 1), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(&window, &leave);
+        return {};
+    }
+    QDropEvent drop(QPointF(at + QPoint(1, 1)), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QCoreApplication::processEvents(); // the picture opens once the drop is over
+    return {drop.isAccepted(), drop.dropAction()};
+}
+
+QMimeData* Files(const QList<QUrl>& urls) {
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
 } // namespace
 
 class FrmFcmTest : public QObject {
@@ -437,14 +444,24 @@ class FrmFcmTest : public QObject {
     void layersNeverReplaceAFile();
     void runAfterRunStartsFromSource();
     void distinctColourOption();
+    void optionReachesTheEngine_data();
+    void optionReachesTheEngine();
     void openCentresAndBecomesSource();
     void openCancelledChangesNothing();
+    void openFileActsAsOpen_data();
+    void openFileActsAsOpen();
     void unreadablePictureChangesNothing();
     void devicesAndFifosAreRefusedAtOnce_data();
     void devicesAndFifosAreRefusedAtOnce();
     void fifoHoldingAPictureOpens();
     void openReadsPngTiffAndWebp_data();
     void openReadsPngTiffAndWebp();
+    void droppedFileOpensAsOpenDoes_data();
+    void droppedFileOpensAsOpenDoes();
+    void droppedFileIsCheckedAsOpenChecksIt_data();
+    void droppedFileIsCheckedAsOpenChecksIt();
+    void dragsWithoutAFileOrOnlyAsAMoveAreRefused_data();
+    void dragsWithoutAFileOrOnlyAsAMoveAreRefused();
     void dragLimits_data();
     void dragLimits();
     void dragPastTheFarEdgeLeavesThePicture();
@@ -530,7 +547,7 @@ void FrmFcmTest::startState() {
         QCOMPARE(box->Font().pointSize(), 9);
     }
 
-    // Shown selections, the unticked box and the record, which disagrees in RadIniCenter.
+    // Shown selections, the unticked box and the record, which follows the shown selections.
     const auto selected = [](RadioButton& button) { return button.Value(); };
     QVERIFY(selected(w.RadPixel(0)) && !selected(w.RadPixel(1)));
     QVERIFY(selected(w.RadDistance(0)) && !selected(w.RadDistance(1)) &&
@@ -541,7 +558,9 @@ void FrmFcmTest::startState() {
         QCOMPARE(selected(w.RadIniCenter(index)), index == 3);
     }
     QCOMPARE(w.ChkFcmOrHcm().Value(), 0);
-    QCOMPARE(m_harness->controller.Options(), SegmentOptions{});
+    SegmentOptions shown;
+    shown.IniCenter = static_cast<int>(CentreInit::ThumbnailHcm);
+    QCOMPARE(m_harness->controller.Options(), shown);
 
     QVERIFY(w.LblFP().text().isEmpty());
     QVERIFY(w.LblTime().text().isEmpty());
@@ -621,23 +640,69 @@ void FrmFcmTest::windowIsFixedAndTitled() {
 }
 
 void FrmFcmTest::formCaptionsMatchTheDesign() {
-    // The captions live in the stored form; the controller finds controls by the design's
-    // names. Both must agree, control by control.
+    // The captions as the design gives them, typed here rather than read from the table the
+    // window is built from, so that a caption changed there shows. The buttons have one space
+    // between their two characters; the check box's caption begins with three spaces.
+    const struct {
+        const char* key;
+        const char* caption; // UTF-8
+    } design[] = {
+        {"Frame(0)", "初始化中心"},
+        {"RadIniCenter(0)", "完全随机中心"},
+        {"RadIniCenter(1)", "从样本随机选择"},
+        {"RadIniCenter(2)", "均值-标准差"},
+        {"RadIniCenter(3)", "从缩略图中获得中心"},
+        {"RadIniCenter(4)", "由HCM创建中心"},
+        {"Frame(1)", "距离的定义方式"},
+        {"RadDistance(0)", "Euclidean 距离"},
+        {"RadDistance(1)", "City Block 距离"},
+        {"RadDistance(2)", "Chess Board 距离"},
+        {"Frame(2)", "反模糊化方法"},
+        {"RadAntiFuzzy(0)", "最大值"},
+        {"RadAntiFuzzy(1)", "中间值"},
+        {"RadAntiFuzzy(2)", "最小值"},
+        {"Frame(3)", "输入参数"},
+        {"Label4(3)", "运算指数"},
+        {"Label4(2)", "待分类别数"},
+        {"lblinfo(1)", "最小收敛距离"},
+        {"lblinfo(0)", "最大迭代次数"},
+        {"Frame(4)", "样本来源"},
+        {"RadPixel(0)", "原始RGB像素"},
+        {"RadPixel(1)", "不重复的RGB像素"},
+        {"CmdPreview", "预 览"},
+        {"ChkFcmOrHcm", "   进行HCM计算"},
+        {"LblTime", ""},
+        {"CmdReset", "重 置"},
+        {"LblFP", ""},
+        {"CmdOpen", "打 开"},
+        {"CmdSave", "保 存"},
+    };
     FrmFcm& w = m_harness->window;
-    for (const ControlPlacement& placement : FrmFcmControls()) {
-        QWidget* control = w.Control(ControlKey(placement));
-        QVERIFY2(control != nullptr, placement.name);
-        QVariant caption;
-        if (placement.kind == ControlKind::RadioButton || placement.kind == ControlKind::CheckBox ||
-            placement.kind == ControlKind::Button) {
-            caption = control->property("Caption");
+    for (const auto& [key, caption] : design) {
+        QWidget* control = w.Control(QString::fromLatin1(key));
+        QVERIFY2(control != nullptr, key);
+        QString shown;
+        if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+            shown = frame->title();
         } else if (auto* label = qobject_cast<QLabel*>(control)) {
-            caption = label->text();
+            shown = label->text();
         } else {
-            continue;
+            shown = control->property("Caption").toString();
         }
-        QCOMPARE(caption.toString(), QString::fromUtf8(placement.caption));
+        // The key in both, so that a failure names the control.
+        const QString prefix = QString::fromLatin1(key) + QStringLiteral(": ");
+        QCOMPARE(prefix + shown, prefix + QString::fromUtf8(caption));
     }
+    // The controller finds every control by the design's name, and every control that shows a
+    // caption is in the list above (the others are the text boxes and the picture boxes).
+    std::size_t captioned = 0;
+    for (const ControlPlacement& placement : FrmFcmControls()) {
+        QVERIFY2(w.Control(ControlKey(placement)) != nullptr, placement.name);
+        const bool shows =
+            placement.kind != ControlKind::TextBox && placement.kind != ControlKind::PictureBox;
+        captioned += shows ? 1 : 0;
+    }
+    QCOMPARE(captioned, std::size(design));
 }
 
 void FrmFcmTest::controlsStandWhereTheDesignPlacesThem_data() {
@@ -807,13 +872,16 @@ void FrmFcmTest::fuzzyRunShowsValidityAndTime() {
     RunPreview(*m_harness);
     QVERIFY(m_harness->dialogs.messages.isEmpty());
 
-    // The record's initialisation (0), not the shown "从缩略图中获得中心", is used.
+    // The start method shown selected, "从缩略图中获得中心", is the one used: hard c-means on
+    // the thumbnail writes its 2 layers, then the fuzzy run its own 2.
     const Reference expected = ReferenceFcm(BuiltinPicture(), 2, false);
     QCOMPARE(w.Pic().ImagePixels(), expected.pixels);
     QCOMPARE(w.LblFP().text(), ValidityCaption(expected.validity, QLocale::c()));
     QVERIFY(w.LblFP().text().startsWith(QStringLiteral("聚类有效性 0.")));
     QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
-    QCOMPARE(LayerFileCount(m_harness->layers.Folder()), 2);
+    QCOMPARE(LayerFileCount(m_harness->layers.Folder()), 2 * 2);
+    QCOMPARE(LayerFileNames(m_harness->layers.Folder()), expected.layerNames);
+    QCOMPARE(LayerFiles(m_harness->layers.Folder()), expected.layers);
 }
 
 void FrmFcmTest::elapsedTimeWrapsWithTheCounter() {
@@ -953,7 +1021,7 @@ void FrmFcmTest::layersNeverReplaceAFile() {
     RunPreview(*m_harness);
     const QString folder = m_harness->layers.Folder();
     const QStringList first = QDir(folder).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(first.size(), 2);
+    QCOMPARE(first.size(), 4); // the thumbnail hard c-means start's two layers and the run's two
     // One name now holds a file of the user's, the other the earlier run's layer.
     const QString users = QDir(folder).filePath(first[0]);
     const QString earlier = QDir(folder).filePath(first[1]);
@@ -969,7 +1037,7 @@ void FrmFcmTest::layersNeverReplaceAFile() {
     m_harness = std::make_unique<Harness>(folder);
     RunPreview(*m_harness);
     QVERIFY(m_harness->dialogs.messages.isEmpty());
-    QCOMPARE(LayerFileCount(folder), 4);
+    QCOMPARE(LayerFileCount(folder), 8);
     QFile file(users);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("the user's own file"));
@@ -1004,6 +1072,106 @@ void FrmFcmTest::distinctColourOption() {
     QCOMPARE(w.LblFP().text(), ValidityCaption(everyPixel.validity, QLocale::c()));
 }
 
+void FrmFcmTest::optionReachesTheEngine_data() {
+    QTest::addColumn<QString>("control"); // a button of an option group, or the check box
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("shownAtStart"); // the button already shows selected
+    QTest::addColumn<bool>("hardCMeans");
+    QTest::addColumn<int>("init");
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<int>("defuzzification");
+    QTest::addColumn<bool>("distinct");
+    QTest::addColumn<int>("layersPerCluster"); // a hard c-means start writes its own layers too
+
+    const auto row = [](const char* name, const char* control, int index, bool shownAtStart,
+                        RunOptions options) {
+        const bool hardStart = !options.hardCMeans && (options.init == CentreInit::ThumbnailHcm ||
+                                                       options.init == CentreInit::FullHcm);
+        QTest::newRow(name) << QString::fromLatin1(control) << index << shownAtStart
+                            << options.hardCMeans << static_cast<int>(options.init)
+                            << static_cast<int>(options.distance)
+                            << static_cast<int>(options.defuzzification) << options.distinct
+                            << (hardStart ? 2 : 1);
+    };
+    const auto with = [](auto field, auto value) {
+        RunOptions options;
+        options.*field = value;
+        return options;
+    };
+    row("完全随机中心", "RadIniCenter", 0, false,
+        with(&RunOptions::init, CentreInit::RandomColours));
+    row("从样本随机选择", "RadIniCenter", 1, false,
+        with(&RunOptions::init, CentreInit::RandomSamples));
+    row("均值-标准差", "RadIniCenter", 2, false,
+        with(&RunOptions::init, CentreInit::MeanStdSpread));
+    row("从缩略图中获得中心", "RadIniCenter", 3, true,
+        with(&RunOptions::init, CentreInit::ThumbnailHcm));
+    row("由HCM创建中心", "RadIniCenter", 4, false, with(&RunOptions::init, CentreInit::FullHcm));
+    row("Euclidean 距离", "RadDistance", 0, true,
+        with(&RunOptions::distance, DistanceKind::Euclidean));
+    row("City Block 距离", "RadDistance", 1, false,
+        with(&RunOptions::distance, DistanceKind::CityBlock));
+    row("Chess Board 距离", "RadDistance", 2, false,
+        with(&RunOptions::distance, DistanceKind::ChessBoard));
+    row("最大值", "RadAntiFuzzy", 0, true,
+        with(&RunOptions::defuzzification, Defuzzification::MaxMembership));
+    row("中间值", "RadAntiFuzzy", 1, false,
+        with(&RunOptions::defuzzification, Defuzzification::HalfCumulative));
+    row("最小值", "RadAntiFuzzy", 2, false,
+        with(&RunOptions::defuzzification, Defuzzification::WeightedIndex));
+    row("原始RGB像素", "RadPixel", 0, true, with(&RunOptions::distinct, false));
+    row("不重复的RGB像素", "RadPixel", 1, false, with(&RunOptions::distinct, true));
+    row("进行HCM计算", "ChkFcmOrHcm", 0, false, with(&RunOptions::hardCMeans, true));
+}
+
+void FrmFcmTest::optionReachesTheEngine() {
+    QFETCH(QString, control);
+    QFETCH(int, index);
+    QFETCH(bool, shownAtStart);
+    QFETCH(bool, hardCMeans);
+    QFETCH(int, init);
+    QFETCH(int, distance);
+    QFETCH(int, defuzzification);
+    QFETCH(bool, distinct);
+    QFETCH(int, layersPerCluster);
+    FrmFcm& w = m_harness->window;
+    // Four clusters, so that every defuzzification rule paints differently.
+    constexpr int kClusters = 4;
+    w.TxtCluster().setText(QString::number(kClusters));
+    QWidget* clicked = control == QStringLiteral("ChkFcmOrHcm")
+                           ? w.Control(control)
+                           : w.Control(ControlKey(control.toLatin1().constData(), index));
+    QVERIFY(clicked != nullptr);
+    Click(*clicked);
+    RunPreview(*m_harness);
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+
+    RunOptions options;
+    options.hardCMeans = hardCMeans;
+    options.init = static_cast<CentreInit>(init);
+    options.distance = static_cast<DistanceKind>(distance);
+    options.defuzzification = static_cast<Defuzzification>(defuzzification);
+    options.distinct = distinct;
+    const QtPicture source = BuiltinPicture();
+    const Reference expected = EngineRun(source, kClusters, options);
+    if (!shownAtStart) {
+        // The option changes the result, so a run that ignored it would show.
+        const Reference start = EngineRun(source, kClusters);
+        QVERIFY(expected.pixels != start.pixels || expected.layers != start.layers ||
+                expected.validity != start.validity);
+    }
+    QCOMPARE(w.Pic().ImagePixels(), expected.pixels);
+    QCOMPARE(w.PicTemp().ImagePixels(), expected.work);
+    // The layers tell each pixel's cluster; a hard c-means start adds its own.
+    const QString folder = m_harness->layers.Folder();
+    QCOMPARE(LayerFileCount(folder), layersPerCluster * kClusters);
+    QCOMPARE(LayerFileNames(folder), expected.layerNames);
+    QCOMPARE(LayerFiles(folder), expected.layers);
+    if (!hardCMeans) {
+        QCOMPARE(w.LblFP().text(), ValidityCaption(expected.validity, QLocale::c()));
+    }
+}
+
 void FrmFcmTest::openCentresAndBecomesSource() {
     FrmFcm& w = m_harness->window;
     const QString path = openGradient(300, 200);
@@ -1028,6 +1196,49 @@ void FrmFcmTest::openCancelledChangesNothing() {
     QCOMPARE(w.PicPosition(), QPointF(144, 40));
     QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels());
     QVERIFY(m_harness->dialogs.messages.isEmpty());
+}
+
+void FrmFcmTest::openFileActsAsOpen_data() {
+    QTest::addColumn<QString>("name"); // in the test's folder, or absolute
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a picture") << "gradient.bmp" << true;
+    QTest::newRow("no picture") << "broken.bmp" << false;
+    QTest::newRow("missing") << "missing.bmp" << false;
+    QTest::newRow("a device") << "/dev/zero" << false;
+}
+
+// The picture named on the command line opens through OpenFile: what it shows, where, the
+// source it makes and the message it gives are those of "打 开" choosing the same file.
+void FrmFcmTest::openFileActsAsOpen() {
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    SaveBmpFile(Gradient(500, 90), m_folder->filePath(QStringLiteral("gradient.bmp")));
+    QFile broken(m_folder->filePath(QStringLiteral("broken.bmp")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("BM this is no picture");
+    broken.close();
+    const QString path = QDir(m_folder->path()).absoluteFilePath(name);
+
+    Harness& byDialog = *m_harness;
+    byDialog.dialogs.openAnswer = path;
+    Click(byDialog.window.CmdOpen());
+    Harness byName(m_folder->filePath(QStringLiteral("layers")));
+    QCOMPARE(byName.controller.OpenFile(path), opens);
+
+    QCOMPARE(byName.dialogs.openFilters, QStringList()); // no dialog
+    QCOMPARE(byName.dialogs.messages.size(), opens ? 0 : 1);
+    QCOMPARE(byDialog.dialogs.messages.size(), byName.dialogs.messages.size());
+    for (qsizetype i = 0; i < byName.dialogs.messages.size(); ++i) {
+        QCOMPARE(byName.dialogs.messages[i].text, byDialog.dialogs.messages[i].text);
+        QVERIFY(byName.dialogs.messages[i].kind == byDialog.dialogs.messages[i].kind);
+    }
+    const PixelBuffer shown = opens ? Gradient(500, 90) : BuiltinPicture().ReadPixels();
+    QCOMPARE(byName.window.Pic().ImagePixels(), shown);
+    QCOMPARE(byName.window.PicPosition(), byDialog.window.PicPosition());
+    QCOMPARE(byName.window.Pic().size(), byDialog.window.Pic().size());
+    RunPreview(byName);
+    Click(byName.window.CmdReset());
+    QCOMPARE(byName.window.Pic().ImagePixels(), shown); // the source picture
 }
 
 void FrmFcmTest::unreadablePictureChangesNothing() {
@@ -1142,6 +1353,130 @@ void FrmFcmTest::openReadsPngTiffAndWebp() {
     QCOMPARE(m_harness->dialogs.messages.size(), 1);
     QVERIFY(m_harness->dialogs.messages[0].text.contains(path));
     QCOMPARE(w.Pic().ImagePixels(), Gradient(60, 40));
+}
+
+void FrmFcmTest::droppedFileOpensAsOpenDoes_data() {
+    QTest::addColumn<QStringList>("dropped"); // file names in the test's folder, or URLs
+    QTest::newRow("one file") << QStringList{"gradient.bmp"};
+    QTest::newRow("several files: the first") << QStringList{"gradient.bmp", "other.bmp"};
+    QTest::newRow("a web address first: the first file")
+        << QStringList{"https://example.com/other.bmp", "gradient.bmp", "other.bmp"};
+}
+
+void FrmFcmTest::droppedFileOpensAsOpenDoes() {
+    QFETCH(QStringList, dropped);
+    FrmFcm& w = m_harness->window;
+    SaveBmpFile(Gradient(300, 200), m_folder->filePath(QStringLiteral("gradient.bmp")));
+    SaveBmpFile(Gradient(40, 30), m_folder->filePath(QStringLiteral("other.bmp")));
+    RunPreview(*m_harness);
+    m_harness->controller.ZoomIn(); // a new picture starts at its own size again
+    QList<QUrl> urls;
+    for (const QString& name : dropped) {
+        urls.append(name.contains(QLatin1Char(':'))
+                        ? QUrl(name)
+                        : QUrl::fromLocalFile(m_folder->filePath(name)));
+    }
+    const std::unique_ptr<QMimeData> data(Files(urls));
+
+    const DragOutcome outcome = DragAndDrop(w, *data);
+    QVERIFY(outcome.dropped);
+    QCOMPARE(outcome.action, Qt::CopyAction);          // the file stays where it is
+    QVERIFY(m_harness->dialogs.openFilters.isEmpty()); // no dialog
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+    QCOMPARE(w.Pic().Zoom(), 1.0);
+    QCOMPARE(w.Pic().size(), QSize(300, 200));
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(300, 200));
+    const QSizeF frame = w.ContainerInnerSize();
+    QCOMPARE(w.PicPosition(), QPointF((frame.width() - 300) / 2, (frame.height() - 200) / 2));
+    QVERIFY(m_harness->controller.SourceShown());
+    // It is the source picture now: a run and a reset come back to it.
+    RunPreview(*m_harness);
+    QVERIFY(w.Pic().ImagePixels() != Gradient(300, 200));
+    Click(w.CmdReset());
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(300, 200));
+}
+
+void FrmFcmTest::droppedFileIsCheckedAsOpenChecksIt_data() {
+    QTest::addColumn<QString>("name"); // in the test's folder, or absolute
+    QTest::newRow("broken BMP") << "broken.bmp";
+    QTest::newRow("text named .jpg") << "notes.jpg";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("missing") << "missing.gif";
+    QTest::newRow("/dev/zero") << "/dev/zero";
+}
+
+void FrmFcmTest::droppedFileIsCheckedAsOpenChecksIt() {
+    QFETCH(QString, name);
+    FrmFcm& w = m_harness->window;
+    const QDir folder(m_folder->path());
+    QFile broken(folder.filePath(QStringLiteral("broken.bmp")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("BM this is no picture");
+    broken.close();
+    QFile notes(folder.filePath(QStringLiteral("notes.jpg")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("shopping list");
+    notes.close();
+    QVERIFY(folder.mkdir(QStringLiteral("folder")));
+    const QString path = folder.absoluteFilePath(name);
+    RunPreview(*m_harness);
+    const PixelBuffer shown = w.Pic().ImagePixels();
+
+    const std::unique_ptr<QMimeData> data(Files({QUrl::fromLocalFile(path)}));
+    QVERIFY(DragAndDrop(w, *data).dropped);
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    const QString dropMessage = m_harness->dialogs.messages[0].text;
+    QVERIFY2(dropMessage.startsWith(QStringLiteral("无法打开图片文件 \"%1\": ").arg(path)),
+             qPrintable(dropMessage));
+    QCOMPARE(w.Pic().ImagePixels(), shown);
+    QCOMPARE(w.PicPosition(), QPointF(144, 40));
+    Click(w.CmdReset());
+    QCOMPARE(w.Pic().ImagePixels(), BuiltinPicture().ReadPixels()); // the source is unchanged
+
+    // "打 开" on the same file says the same.
+    m_harness->dialogs.openAnswer = path;
+    Click(w.CmdOpen());
+    QCOMPARE(m_harness->dialogs.messages.size(), 2);
+    QCOMPARE(m_harness->dialogs.messages[1].text, dropMessage);
+    QCOMPARE(m_harness->dialogs.messages[1].kind, m_harness->dialogs.messages[0].kind);
+}
+
+void FrmFcmTest::dragsWithoutAFileOrOnlyAsAMoveAreRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("actions"); // Qt::DropActions offered
+    QTest::addColumn<int>("taken");   // the action taken; IgnoreAction: refused
+    const int copyOrMove = Qt::CopyAction | Qt::MoveAction;
+    QTest::newRow("text") << "text" << copyOrMove << int(Qt::IgnoreAction);
+    QTest::newRow("a web address") << "web" << copyOrMove << int(Qt::IgnoreAction);
+    QTest::newRow("a file offered only to be moved")
+        << "file" << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+    QTest::newRow("a file to copy or move") << "file" << copyOrMove << int(Qt::CopyAction);
+    QTest::newRow("a file to link")
+        << "file" << int(Qt::LinkAction | Qt::MoveAction) << int(Qt::LinkAction);
+}
+
+void FrmFcmTest::dragsWithoutAFileOrOnlyAsAMoveAreRefused() {
+    QFETCH(QString, kind);
+    QFETCH(int, actions);
+    QFETCH(int, taken);
+    FrmFcm& w = m_harness->window;
+    const QString path = m_folder->filePath(QStringLiteral("gradient.bmp"));
+    SaveBmpFile(Gradient(50, 60), path);
+    QMimeData data;
+    if (kind == QLatin1String("text")) {
+        data.setText(path);
+    } else if (kind == QLatin1String("web")) {
+        data.setUrls({QUrl(QStringLiteral("https://example.com/gradient.bmp"))});
+    } else {
+        data.setUrls({QUrl::fromLocalFile(path)});
+    }
+    const DragOutcome outcome = DragAndDrop(w, data, Qt::DropActions(actions));
+    QCOMPARE(outcome.dropped, taken != Qt::IgnoreAction);
+    if (outcome.dropped) {
+        QCOMPARE(int(outcome.action), taken);
+    }
+    QCOMPARE(w.Pic().size(), outcome.dropped ? QSize(50, 60) : QSize(256, 256));
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
 }
 
 void FrmFcmTest::dragLimits_data() {

@@ -70,9 +70,9 @@ Run Hcm(std::uint8_t c, std::int32_t maxIterations, std::int32_t minDistance) {
 
 // ---- pass limits and the stop rule ----------------------------------------------------------
 
-constexpr int kEveryPass = -1; // the stop rule never holds: every allowed pass runs
-constexpr int kUnchecked = -2; // depends on when the centres stop moving exactly
-constexpr int kEndsEarly = -3; // a huge limit, ended by the distance after a few passes
+constexpr int kEveryPass = -1;  // the stop rule never holds: every allowed pass runs
+constexpr int kUntilStill = -2; // c x d is 0: FCM ends after the first pass that moves no centre
+constexpr int kEndsEarly = -3;  // a huge limit, ended by the distance after a few passes
 
 struct StopCase {
     const char* name;
@@ -85,10 +85,30 @@ struct StopCase {
 
 class StopRuleTest : public ::testing::TestWithParam<StopCase> {};
 
+// What a fuzzy run whose c x d is 0 gives, worked out from runs that never stop early: with
+// d = -1 the product is negative, and no shift (a sum of squares) is at most that. Such a run
+// limited to k passes ends with the centres after pass k, so the runs limited to k - 1 and k
+// passes give the centres before and after pass k. Pass 1's shift would need the initial
+// centres; but a pass depends on the centres alone, so when pass 2 moves a centre, pass 1 moved
+// one too.
+void ExpectFcmUntilStill(const Run& run, std::uint8_t c, std::int32_t maxIterations) {
+    ClusterCentres before = Fcm(c, 1, -1).centres;
+    ClusterCentres after = Fcm(c, 2, -1).centres;
+    ASSERT_NE(after, before) << "pass 2 moves no centre: pass 1 may have stopped the run";
+    std::int32_t passes = 2;
+    while (passes < maxIterations && after != before) {
+        ++passes;
+        before = after;
+        after = Fcm(c, passes, -1).centres;
+    }
+    EXPECT_EQ(run.passes, passes);
+    EXPECT_EQ(run.centres, after);
+}
+
 void ExpectPasses(const Run& run, const StopCase& p, int expected) {
     switch (expected) {
-    case kUnchecked:
-        EXPECT_GE(run.passes, 1);
+    case kUntilStill:
+        ExpectFcmUntilStill(run, static_cast<std::uint8_t>(p.c), p.maxIterations);
         break;
     case kEveryPass:
         EXPECT_EQ(run.passes, p.maxIterations);
@@ -135,12 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 3 x 2^30 = 3 x 2^30 - 2^32 = -2^30.
         StopCase{"ProductWrapsNegative", 3, 6, 1 << 30, kEveryPass, kEveryPass},
         // 4 x 2^30 = 2^32, which is 0.
-        StopCase{"ProductWrapsToZero", 4, 6, 1 << 30, kEveryPass, kUnchecked},
+        StopCase{"ProductWrapsToZero", 4, 6, 1 << 30, kEveryPass, kUntilStill},
         // 5 x 2^30 = 2^32 + 2^30, which is 2^30: positive again, one pass.
         StopCase{"ProductWrapsPositive", 5, 6, 1 << 30, 1, 1},
         // 255 x -2^31 = -2^31 (255 is odd); 2 x -2^31 = 0.
         StopCase{"SmallestDistance255Clusters", 255, 4, kMin, kEveryPass, kEveryPass},
-        StopCase{"SmallestDistanceTwoClusters", 2, 6, kMin, kEveryPass, kUnchecked}),
+        StopCase{"SmallestDistanceTwoClusters", 2, 6, kMin, kEveryPass, kUntilStill},
+        // The same products of 0 with room to run: FCM's centres come to rest well before the
+        // limit, and that pass ends the run.
+        StopCase{"ProductWrapsToZeroUntilStill", 4, 300, 1 << 30, kEveryPass, kUntilStill},
+        StopCase{"SmallestDistanceUntilStill", 2, 300, kMin, kEveryPass, kUntilStill}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- distances from centres outside 0..255 --------------------------------------------------

@@ -7,6 +7,8 @@
 // Each case checks the exit status and the whole of standard error; a case that would hang fails
 // at its time limit instead of stalling the suite.
 
+#include "cli_run.h"
+#include "in_child.h"
 #include "picture_fixtures.h"
 #include "picture_loader.h"
 
@@ -18,7 +20,6 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -40,44 +41,8 @@ namespace {
 
 constexpr int kPatienceMs = 30000; // far beyond any case here; only a hang reaches it
 
-struct Outcome {
-    int exitCode = -1; // -1: it did not end in time, or ended by a signal
-    QByteArray out;
-    QByteArray err;
-};
-
-const QString kCli = QStringLiteral(CLUSTROVA_CLI_PATH);
-
-// Runs the tool in `folder`; `prepare` sets up standard input or limits before it starts, `feed`
-// runs once it has started.
-Outcome RunCli(const QStringList& arguments, const QString& folder,
-               const std::function<void(QProcess&)>& prepare = {},
-               const std::function<void(QProcess&)>& feed = {}) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    if (prepare) {
-        prepare(process);
-    }
-    process.start(kCli, arguments);
-    if (!process.waitForStarted(kPatienceMs)) {
-        return {};
-    }
-    if (feed) {
-        feed(process);
-    }
-    if (!process.waitForFinished(kPatienceMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+const QString kCli = CliPath();
+constexpr CliRunner RunCli(kPatienceMs);
 
 // The JSON report without its time, which differs from run to run.
 QByteArray Result(const QByteArray& json) {
@@ -118,19 +83,6 @@ QByteArray JpegOfOddPrecision(const QByteArray& jpeg) {
     QByteArray bytes = jpeg;
     bytes[bytes.indexOf("\xFF\xC0") + 4] = 53;
     return bytes;
-}
-
-// Runs `attempt` in a child process and gives its exit code: 0 when it returned true.
-int InChild(const std::function<bool()>& attempt) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(attempt() ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
 }
 
 // A FIFO holding `bytes` whose writer has already gone: the test keeps a reader open so that the

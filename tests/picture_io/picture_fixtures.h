@@ -5,22 +5,16 @@
 // PackBits and zlib coders) and WebP's container and lossless bitstream; for JPEG and lossy
 // WebP, Qt's encoders.
 
+#include "engine_fakes.h"
 #include "pixel_buffer.h"
 
 #include <QByteArray>
 #include <QImage>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-};
 
 struct PictureFixture {
     std::string name;
@@ -32,9 +26,6 @@ struct PictureFixture {
 
 // 256 distinct colours in a fixed order.
 std::vector<Rgb> FixturePalette(int count);
-
-// A W x H buffer whose pixel (x, y) has colour `colour(x, y)`; fourth bytes 0.
-PixelBuffer MakePixels(int width, int height, const std::function<Rgb(int, int)>& colour);
 
 // --- BMP ---------------------------------------------------------------------------------
 

@@ -238,9 +238,9 @@ QByteArray PngHead(const PngPicture& p, const QByteArray& extra, const QByteArra
     if (!p.palette.empty()) {
         QByteArray palette;
         for (const Rgb& c : p.palette) {
-            palette.append(static_cast<char>(c.r));
-            palette.append(static_cast<char>(c.g));
-            palette.append(static_cast<char>(c.b));
+            palette.append(static_cast<char>(c.red));
+            palette.append(static_cast<char>(c.green));
+            palette.append(static_cast<char>(c.blue));
         }
         out.append(PngChunk("PLTE", palette));
     }
