@@ -109,6 +109,7 @@ class ClustrovaCliBatchTest : public QObject {
     void init();
     void failedPicturesDoNotStopTheBatch();
     void aFolderStandsForItsPictureFiles();
+    void aFolderOffersPngTiffAndWebpByContent();
     void aFolderWithoutPicturesFails();
     void sameStemIsRefusedBeforeAnythingRuns_data();
     void sameStemIsRefusedBeforeAnythingRuns();
@@ -218,6 +219,42 @@ void ClustrovaCliBatchTest::aFolderStandsForItsPictureFiles() {
     }
     QCOMPARE(QImage(path("out/c.png")).width(), 29);
     QCOMPARE(QImage(path("out/b.png")).width(), 24);
+}
+
+void ClustrovaCliBatchTest::aFolderOffersPngTiffAndWebpByContent() {
+    // Whatever their names, PNG, TIFF and WebP files are pictures of the folder, a damaged one
+    // among them (it fails when it runs); other RIFF files and text are not.
+    mkdir(QStringLiteral("pics"));
+    const QByteArray png = PngFile(PngPattern(13, 9, 8, 2));
+    WriteFile(path("pics/a.png"), png);
+    WriteFile(path("pics/b"), TiffFile(TiffPattern(11, 7, 2, 8, 3))); // no suffix
+    WriteFile(path("pics/c.jpg"), WebpSolid(9, 5, qRgb(10, 20, 30))); // named as another
+    WriteFile(path("pics/d.tif"),
+              TiffWithValue(TiffFile(TiffPattern(19, 6, 1, 16, 1)), 273, 1 << 16));
+    WriteFile(path("pics/e.png"), png.left(40)); // cut in its image data
+    WriteFile(path("pics/sound.wav"), QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16));
+    WriteFile(path("pics/notes.txt"), "II should not be taken for a TIFF");
+    const Outcome run =
+        RunCli(QStringList{"pics", "--output-dir", "out", "--json"} + kHcm, m_folder->path());
+    QCOMPARE(run.exitCode, 1);
+    const QList<QJsonObject> lines = JsonLines(run.out);
+    QCOMPARE(Inputs(lines),
+             (QStringList{"pics/a.png", "pics/b", "pics/c.jpg", "pics/d.tif", "pics/e.png"}));
+    QCOMPARE(run.err.count('\n'), 2); // d.tif and e.png
+    QVERIFY2(lines[3]
+                 .value(QLatin1String("error"))
+                 .toString()
+                 .startsWith(QLatin1String("pics/d.tif: TIFF strip 0 at offset 65536")),
+             qPrintable(lines[3].value(QLatin1String("error")).toString()));
+    QVERIFY2(lines[4]
+                 .value(QLatin1String("error"))
+                 .toString()
+                 .startsWith(QLatin1String("pics/e.png: truncated PNG")),
+             qPrintable(lines[4].value(QLatin1String("error")).toString()));
+    QCOMPARE(Entries(path("out")), (QStringList{"a.png", "b.png", "c.png"}));
+    QCOMPARE(QImage(path("out/a.png")).size(), QSize(13, 9));
+    QCOMPARE(QImage(path("out/b.png")).size(), QSize(11, 7));
+    QCOMPARE(QImage(path("out/c.png")).size(), QSize(9, 5));
 }
 
 void ClustrovaCliBatchTest::aFolderWithoutPicturesFails() {
