@@ -22,6 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <vector>
+
+#if defined(CLUSTROVA_FUZZ_FORMAT_PNG)
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -39,6 +44,28 @@ bool StartsLikeFormat(std::uint8_t first) { return first == 'I' || first == 'M';
 bool StartsLikeFormat(std::uint8_t first) { return first == 'R'; }
 #else
 #error "define one of CLUSTROVA_FUZZ_FORMAT_BMP, _GIF, _JPEG, _PNG, _TIFF, _WEBP"
+#endif
+
+#if defined(CLUSTROVA_FUZZ_FORMAT_PNG)
+// Nearly every mutation breaks a chunk's CRC, which the check refuses before anything else. So
+// inputs of even length get every whole chunk's CRC made right first: their damage reaches the
+// chunk walk, the image data and libpng. Inputs of odd length keep the CRCs they have.
+std::vector<std::uint8_t> WithRightCrcs(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> png(data, data + size);
+    const auto u32 = [&](std::size_t pos) {
+        return std::uint64_t{png[pos]} << 24 | std::uint64_t{png[pos + 1]} << 16 |
+               std::uint64_t{png[pos + 2]} << 8 | std::uint64_t{png[pos + 3]};
+    };
+    for (std::size_t pos = 8; pos + 12 <= size && pos + 12 + u32(pos) <= size;) {
+        const std::uint64_t length = u32(pos);
+        const uLong crc = crc32(0L, png.data() + pos + 4, static_cast<uInt>(length + 4));
+        for (int i = 0; i < 4; ++i) {
+            png[pos + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        }
+        pos += 12 + length;
+    }
+    return png;
+}
 #endif
 
 constexpr std::int64_t kLargestDecoded = std::int64_t{1} << 22; // pixels
@@ -90,6 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0 || !StartsLikeFormat(data[0])) {
         return 0;
     }
+#if defined(CLUSTROVA_FUZZ_FORMAT_PNG)
+    std::vector<std::uint8_t> rightCrcs;
+    if (size % 2 == 0) {
+        rightCrcs = WithRightCrcs(data, size);
+        data = rightCrcs.data();
+    }
+#endif
     // A few hundred bytes of RLE or LZW data can describe a picture of tens of millions of
     // pixels, which is accepted up to the limit. Decoding that takes seconds under the
     // sanitizers and would be reported as a hang, so such inputs stop at the header check; the
