@@ -176,6 +176,12 @@ void HostileInputsTest::init() {
     TiffPicture tagged = TiffPattern(11, 7, 2, 8, 3);
     tagged.extraTags = {{65000, {1}}, {65001, {2, 3}}};
     WriteFile(path("unknown-tags.tif"), TiffFile(tagged));
+    // A PackBits run of 8 bytes in a row of 4: libtiff warns that it discards the rest, and
+    // reads on (the reader sees none of a file's own tags, so this is a warning it can give).
+    QByteArray overrun = TiffFile(TiffPattern(4, 2, 1, 8, 1));
+    overrun.replace(8, 7, QByteArray("\xF9\x55\x03\x01\x02\x03\x04", 7));
+    overrun = TiffWithValue(TiffWithValue(overrun, 259, 32773), 279, 7);
+    WriteFile(path("packbits-overrun.tif"), overrun);
     const QByteArray webp = WebpFile(ImageFromPixels(TestPixels()), 100);
     WriteFile(path("cut.webp"), webp.left(webp.size() - 9));
 
@@ -222,6 +228,8 @@ void HostileInputsTest::oneLineOnStandardError_data() {
     row("TIFF whose LZW data is garbled", {"garbled.tif"}, 1,
         "error: garbled.tif: cannot decode the TIFF picture: Using code not yet in table\n");
     row("TIFF libtiff warns about", {"unknown-tags.tif"}, 0, "");
+    row("TIFF whose PackBits run overruns its row (libtiff warns)", {"packbits-overrun.tif"}, 0,
+        "");
     // The size of the WebP written by init(), which runs before each row, not before _data.
     const QByteArray webp = WebpFile(ImageFromPixels(TestPixels()), 100);
     row("WebP cut short", {"cut.webp"}, 1,
