@@ -141,10 +141,10 @@ int main(int argc, char** argv) {
         return UsageError(parse.error);
     }
     qInstallMessageHandler(DropLibraryMessage);
-    // Qt expects one application object in a program that uses it. Of Qt's image plug-ins only
-    // the JPEG decoder is used: BMP and GIF have decoders of their own. A plot needs fonts, which
-    // only a GUI application has; it draws into an image alone, so it asks for the platform
-    // that needs no display, whatever the environment names.
+    // Qt expects one application object in a program that uses it; it finds the image plug-ins
+    // (JPEG, TIFF, WebP). BMP and GIF have decoders of their own. A plot needs fonts, which only
+    // a GUI application has; it draws into an image alone, so it asks for the platform that
+    // needs no display, whatever the environment names.
     static char programName[] = "clustrova-cli";
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
