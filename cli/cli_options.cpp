@@ -225,7 +225,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name != "--json" && !TakesValue(name)) {
+        const bool flag = name == "--json" || name == "--verbose";
+        if (!flag && !TakesValue(name)) {
             return Usage("unknown option " + Quoted(name));
         }
         for (const std::string& earlier : seen) {
@@ -234,11 +235,11 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             }
         }
         seen.push_back(name);
-        if (name == "--json") {
+        if (flag) {
             if (equals != std::string::npos) {
-                return Usage("--json takes no value");
+                return Usage(name + " takes no value");
             }
-            options.json = true;
+            (name == "--json" ? options.json : options.verbose) = true;
             continue;
         }
         std::string value;
@@ -347,6 +348,8 @@ picture file directly in it (sorted by name), and each picture's result goes to 
                               (default 0); the results do not depend on it
   --json                      print one JSON object instead of the summary; in a batch one
                               line per picture, with "input" (and "error" when it failed)
+  --verbose                   the summary also tells where the time went: load, histogram,
+                              initialise, passes, output sweep, layers, write
   --help                      show this text
   --version                   show the version
 

@@ -32,6 +32,7 @@ struct CliOptions {
     std::string output;   // empty: none written
     std::string layers;   // empty: no layer files
     bool json = false;
+    bool verbose = false; // the summary tells where the time went
     // A batch: every input's result goes to "<outputDir>/<stem>.png" (or .bmp); with layers,
     // each picture's layers go to "<layers>/<stem>/". Empty: one input, written to `output`.
     std::string outputDir;

@@ -2,6 +2,7 @@
 
 #include "engine_context.h"
 #include "pixel_buffer.h"
+#include "run_timings.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,15 +18,21 @@ struct CliReport {
     std::int64_t samples = 0; // pixels, or distinct colours with --samples colours
     std::int64_t elapsedMs = 0;
     std::optional<double> validity; // fcm only
+    RunTimings timings;             // where the time went, file reading and writing included
 };
 
 // One JSON object on one line: centres as [R,G,B] lists, passes, width, height, samples,
-// elapsed_ms and, after fcm, validity in the shortest form that reads back to the same double
-// (null if it is not a finite number).
+// elapsed_ms, timings (an object of milliseconds per stage and in total, to the microsecond) and,
+// after fcm, validity in the shortest form that reads back to the same double (null if it is not
+// a finite number).
 std::string CliJson(const CliReport& report);
 
-// A few lines for people: sizes, passes, time, validity, one line per centre.
-std::string CliSummary(const CliReport& report, const char* method);
+// A few lines for people: sizes, passes, time, validity, one line per centre; `verbose` adds a
+// line of where the time went.
+std::string CliSummary(const CliReport& report, const char* method, bool verbose = false);
+
+// "time: load 12.3 ms, histogram 4.5 ms, ..., total 61.0 ms"
+std::string TimingsLine(const RunTimings& timings);
 
 // `text` made safe to print on one line, as `ls --quoting-style=escape` shows a file name:
 // \a \b \t \n \v \f \r and \\ as in C, other control characters (C1 included) and bytes that
@@ -43,7 +50,8 @@ std::string CliBatchJson(std::string_view input, std::string_view output, const 
 std::string CliBatchFailureJson(std::string_view input, std::string_view error);
 // A batch's summary of one picture: "<input>:" on a line of its own, then CliSummary's lines
 // indented by two spaces. `input` is shown escaped.
-std::string CliBatchSummary(std::string_view input, const CliReport& report, const char* method);
+std::string CliBatchSummary(std::string_view input, const CliReport& report, const char* method,
+                            bool verbose = false);
 
 // Where one run stands, as its progress line shows it: "reading", "initialising",
 // "pass 3 of 20", "output  40%".

@@ -53,14 +53,16 @@ CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const 
     PixelBuffer result;
     const auto start = std::chrono::steady_clock::now();
     if (options.method == CliMethod::None) {
+        StageClock clock(&report.timings);
         result = picture.ReadPixels(); // exactly what the engine reads
+        clock.Mark(RunStage::Load);
     } else {
         MemoryPictureBox display;
         MemoryPictureBox workBox;
         // With a fixed seed every picture starts from the same seed, so a picture's result does
         // not depend on which others share its batch or in which order they run.
         RandomSource random = options.seed ? RandomSource(*options.seed) : RandomSource();
-        EngineContext context{random, workBox, layers, threads, &progress};
+        EngineContext context{random, workBox, layers, threads, &progress, &report.timings};
         const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
         if (options.method == CliMethod::Hcm) {
             const HcmResult run = RunHcm(picture, options.clusters, display, options.iterations,
@@ -87,7 +89,9 @@ CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const 
     }
     if (!output.empty()) {
         // The last check: once the result is in place the run is done.
+        StageClock clock(&report.timings);
         SavePictureFile(result, output, [&progress] { return progress.CancelRequested(); });
+        clock.Mark(RunStage::Write);
     }
     return report;
 }

@@ -2,6 +2,7 @@
 
 #include "picture.h"
 #include "random_source.h"
+#include "run_timings.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -37,6 +38,7 @@ struct EngineContext {
     LayerFolder& layers;
     unsigned threads = 0;               // worker threads for the passes; 0: all cores
     EngineProgress* progress = nullptr; // nullptr: nobody listens, nothing can cancel
+    RunTimings* timings = nullptr;      // nullptr: nobody asks where the time went
 };
 
 // Tells the listener, if any, where the run stands, and ends the run if it asked to stop.

@@ -110,9 +110,11 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
                  CentreInit init, EngineContext& context, const ClusterCentres* initialCentres) {
     CheckFcmArguments(clusters, distance, defuzzification, init, initialCentres);
     const std::int32_t passLimit = std::max<std::int32_t>(1, maxIterations);
+    StageClock clock(context.timings);
     ReportProgress(context, EngineStage::Reading, 0, passLimit, 0.0);
     PixelBuffer pixels = ReadPixelsToCluster(source);
     const unsigned threads = WorkerCount(context.threads);
+    clock.Mark(RunStage::Load);
 
     ReportProgress(context, EngineStage::Initialising, 0, passLimit, 0.0);
     context.random.Reseed();
@@ -122,11 +124,13 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     // cost of the colours: used when they are at most half the pixels.
     const RunSamples samples = ChooseSamples(pixels, distinctColours, threads);
     const SampleView view = samples.View();
+    clock.Mark(RunStage::Histogram);
     ClusterCentres centres = initialCentres
                                  ? *initialCentres
                                  : InitialCentres(init, clusters, source, pixels,
                                                   distinctColours ? samples.Histogram() : nullptr,
                                                   samples.Histogram(), display, context);
+    clock.Mark(RunStage::Initialise);
 
     // `passStart` keeps the centres the last pass computed its memberships from, so the output
     // sweep can recompute exactly those memberships instead of storing N x c of them.
@@ -144,13 +148,17 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
         ReportProgress(context, EngineStage::Iterating, passes, passLimit,
                        static_cast<double>(passes) / passLimit);
     } while (!FcmPassesEnd(passes, shift, clusters, maxIterations, minDistance));
+    clock.Mark(RunStage::Passes);
 
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
     FcmSweep sweep =
         FcmOutputSweep(view, passStart, rule, table, defuzzification, !distinctColours, threads);
     PaintClusters(pixels, samples.PixelLabels(std::move(sweep.labels)), centres);
+    clock.Mark(RunStage::OutputSweep);
     SaveClusterLayers(pixels, source, centres, context);
+    clock.Mark(RunStage::Layers);
     ShowPixelBuffer(pixels, display);
+    clock.Mark(RunStage::OutputSweep);
 
     FcmResult result;
     result.validity = FcmValidity(sweep, pixels.PixelCount());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -106,15 +107,15 @@ class InitialisationProgress final : public EngineProgress {
     EngineProgress& m_outer;
 };
 
+// Its time is the fuzzy run's initialisation too, so it charges nothing to stages of its own.
 ClusterCentres InnerHcm(const Picture& picture, std::uint8_t clusters, PictureBox& display,
                         EngineContext& context) {
-    if (context.progress == nullptr) {
-        return HcmSegment(picture, clusters, display, kHcmIterations, kHcmMinDistance,
-                          kSuppressPainting, context);
+    std::optional<InitialisationProgress> progress;
+    if (context.progress != nullptr) {
+        progress.emplace(*context.progress);
     }
-    InitialisationProgress progress(*context.progress);
     EngineContext inner{context.random, context.workBox, context.layers, context.threads,
-                        &progress};
+                        progress ? &*progress : nullptr};
     return HcmSegment(picture, clusters, display, kHcmIterations, kHcmMinDistance,
                       kSuppressPainting, inner);
 }

@@ -117,14 +117,17 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     CheckClusterCount(clusters);
     CheckHcmInitialCentres(clusters, initialCentres);
     const std::int32_t passLimit = std::max<std::int32_t>(1, maxIterations);
+    StageClock clock(context.timings);
     ReportProgress(context, EngineStage::Reading, 0, passLimit, 0.0);
     PixelBuffer pixels = ReadPixelsToCluster(source);
+    clock.Mark(RunStage::Load);
 
     ReportProgress(context, EngineStage::Initialising, 0, passLimit, 0.0);
     context.random.Reseed();
     ClusterCentres current =
         initialCentres ? *initialCentres : RandomColourCentres(clusters, context.random);
     ClusterCentres next(clusters); // keeps its value for a cluster that loses all its pixels
+    clock.Mark(RunStage::Initialise);
     // Pixels of one colour always share their nearest centre, so clustering the distinct colours
     // weighted by their counts gives exactly the same integer sums, labels and centres, at the
     // cost of the colours rather than the pixels.
@@ -132,6 +135,7 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     const RunSamples samples = ChooseSamples(pixels, false, threads);
     const SampleView view = samples.View();
     std::vector<std::uint8_t> labels(view.size);
+    clock.Mark(RunStage::Histogram);
 
     ReportProgress(context, EngineStage::Iterating, 0, passLimit, 0.0);
     std::int32_t passes = 0;
@@ -143,13 +147,16 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
         ReportProgress(context, EngineStage::Iterating, passes, passLimit,
                        static_cast<double>(passes) / passLimit);
     } while (!HcmPassesEnd(passes, shift, clusters, maxIterations, minDistance));
+    clock.Mark(RunStage::Passes);
 
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
     if (!suppressPainting) {
         PaintClusters(pixels, samples.PixelLabels(std::move(labels)), next);
         ShowPixelBuffer(pixels, display);
     }
+    clock.Mark(RunStage::OutputSweep);
     SaveClusterLayers(pixels, source, next, context);
+    clock.Mark(RunStage::Layers);
     return HcmResult{next, passes};
 }
 
