@@ -11,9 +11,19 @@
 #                      fcm-colours fcm-c4-2 fcm-c32 fcm-c32-2 mem-12mp)
 #   --sizes            also every photograph size, cheap peers only
 #   --no-peers         our CLI only
+#   --table            the performance table instead: FCM c=4 m=2 on the 4 MP photo against
+#                      scikit-fuzzy, e1071's C routine, e1071 on the distinct colours and OpenCV;
+#                      FCM c=4 on the 12 MP photo and HCM c=8 on the 4 MP photo against OpenCV
+#                      (ours the whole process, a peer its clustering call); peak memory per
+#                      pixel at 12 MP. Case ids: t-fcm-4mp t-fcm-12mp t-hcm-4mp t-mem-fcm4
+#                      t-mem-fcm16 t-mem-hcm4 t-mem-hcm16 t-mem-fcm16-out
+#   --readme FILE      with --table, also write the table into FILE between its
+#                      "<!-- compare-table -->" and "<!-- /compare-table -->" lines
 # Environment: CLI (default: the newest build*/cli/clustrova-cli), PEERS (default
-# ../shared/bench-peers beside the repository), SKFUZZY_PATH (scikit-fuzzy's source, if any).
-# The peers install with their own setup.sh (Debian packages); a full run takes about 20 minutes.
+# ../shared/bench-peers beside the repository), SKFUZZY_PATH (scikit-fuzzy's source; default
+# PEERS/scikit-fuzzy).
+# The peers install with their own setup.sh (Debian packages; scikit-fuzzy's runner also needs
+# python3-packaging); a full run takes about 20 minutes, --table about 10.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
