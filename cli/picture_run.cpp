@@ -79,7 +79,7 @@ CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const 
             report.validity = run.validity;
             report.samples = run.samples;
         }
-        result = display.Image();
+        result = display.TakeImage();
     }
     report.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start)

@@ -153,18 +153,18 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
     FcmSweep sweep =
         FcmOutputSweep(view, passStart, rule, table, defuzzification, !distinctColours, threads);
-    PaintClusters(pixels, samples.PixelLabels(std::move(sweep.labels)), centres);
+    PaintSampleClusters(pixels, samples, sweep.labels, centres, threads);
     clock.Mark(RunStage::OutputSweep);
     SaveClusterLayers(pixels, source, centres, context);
     clock.Mark(RunStage::Layers);
-    ShowPixelBuffer(pixels, display);
-    clock.Mark(RunStage::OutputSweep);
 
     FcmResult result;
     result.validity = FcmValidity(sweep, pixels.PixelCount());
     result.centres = std::move(centres);
     result.passes = passes;
     result.samples = static_cast<std::int64_t>(distinctColours ? view.size : pixels.PixelCount());
+    ShowPixelBuffer(std::move(pixels), display); // the run's own buffer: no copy
+    clock.Mark(RunStage::OutputSweep);
     return result;
 }
 

@@ -150,12 +150,22 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     clock.Mark(RunStage::Passes);
 
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
+    // Without layers to write, the painted buffer goes to the display as it is; the layers' call
+    // then only needs the picture's size.
+    const bool keepLayers = context.layers.KeepsLayers();
+    PixelBuffer size;
+    size.width = pixels.width;
+    size.height = pixels.height;
     if (!suppressPainting) {
-        PaintClusters(pixels, samples.PixelLabels(std::move(labels)), next);
-        ShowPixelBuffer(pixels, display);
+        PaintSampleClusters(pixels, samples, labels, next, threads);
+        if (keepLayers) {
+            ShowPixelBuffer(pixels, display);
+        } else {
+            ShowPixelBuffer(std::move(pixels), display);
+        }
     }
     clock.Mark(RunStage::OutputSweep);
-    SaveClusterLayers(pixels, source, next, context);
+    SaveClusterLayers(keepLayers ? pixels : size, source, next, context);
     clock.Mark(RunStage::Layers);
     return HcmResult{next, passes};
 }
