@@ -318,7 +318,16 @@ void PaintSampleClusters(PixelBuffer& pixels, const RunSamples& samples,
         const std::size_t end = std::min(n, first + kPaintBlock);
         std::uint32_t lastKey = 0xFFFFFFFFu;
         std::uint32_t lastWord = 0;
+        // As in the histogram, the table entry of a pixel a little ahead is fetched early.
+        constexpr std::size_t kAhead = 16;
+        const std::uint32_t* table = histogram ? histogram->table.Entries() : nullptr;
         for (std::size_t k = first; k < end; ++k) {
+            if (table != nullptr && k + kAhead < end) {
+                __builtin_prefetch(table + ColourTable::Index(PixelKey(bytes, k + kAhead)));
+                const std::uint32_t ahead =
+                    table[ColourTable::Index(PixelKey(bytes, k + kAhead / 2))];
+                __builtin_prefetch(words.data() + ahead - 1);
+            }
             std::uint32_t pixel;
             std::memcpy(&pixel, bytes + 4 * k, 4);
             std::uint32_t word;
@@ -328,7 +337,7 @@ void PaintSampleClusters(PixelBuffer& pixels, const RunSamples& samples,
                 const std::uint32_t key = pixel & 0x00FFFFFFu;
                 if (key != lastKey) {
                     lastKey = key;
-                    lastWord = words[histogram->table.Entries()[ColourTable::Index(key)] - 1];
+                    lastWord = words[table[ColourTable::Index(key)] - 1];
                 }
                 word = lastWord;
             }
