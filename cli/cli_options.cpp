@@ -11,6 +11,9 @@
 namespace {
 
 constexpr unsigned kMaxThreads = 1024;
+// Digits after the point --spatial takes: the filter's finest weight is 10^-6.
+constexpr std::int64_t kSpatialDecimals = 6;
+static_assert(kMaxSpatialDenominator == 1000000);
 
 template <typename T> std::optional<T> ParseWhole(std::string_view text) {
     T value{};
@@ -68,7 +71,7 @@ const std::vector<std::string>& ValueOptions() {
     static const std::vector<std::string> options = {
         "--method",   "--clusters",  "--iterations", "--min-distance", "--exponent", "--samples",
         "--distance", "--defuzzify", "--init",       "--centres",      "--seed",     "--threads",
-        "--output",   "--layers",    "--output-dir", "--format",       "--jobs"};
+        "--output",   "--layers",    "--output-dir", "--format",       "--jobs",     "--spatial"};
     return options;
 }
 
@@ -154,6 +157,15 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
         (name == "--threads" ? options.threads : options.jobs) = *number;
         return {};
     }
+    if (name == "--spatial") {
+        const auto weight = ParseSpatialWeight(value);
+        if (!weight) {
+            return name + ": " + Quoted(value) +
+                   " is not a decimal from 0 to 100 with at most 6 digits after the point";
+        }
+        options.spatial = *weight;
+        return {};
+    }
     if (name == "--centres") {
         options.centres = ParseCentres(value);
         if (!options.centres) {
@@ -171,7 +183,44 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
     return {};
 }
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
 } // namespace
+
+std::optional<SpatialWeight> ParseSpatialWeight(std::string_view text) {
+    const std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(fraction))) {
+        return std::nullopt;
+    }
+    while (whole.size() > 1 && whole.front() == '0') {
+        whole.remove_prefix(1);
+    }
+    while (!fraction.empty() && fraction.back() == '0') {
+        fraction.remove_suffix(1);
+    }
+    // Three whole digits at most, so the numerator cannot overflow before the range check.
+    if (whole.size() > 3 || static_cast<std::int64_t>(fraction.size()) > kSpatialDecimals) {
+        return std::nullopt;
+    }
+    SpatialWeight weight;
+    for (const char ch : whole) {
+        weight.numerator = weight.numerator * 10 + (ch - '0');
+    }
+    for (const char ch : fraction) {
+        weight.numerator = weight.numerator * 10 + (ch - '0');
+        weight.denominator *= 10;
+    }
+    if (weight.numerator > kMaxSpatialWeight * weight.denominator) {
+        return std::nullopt;
+    }
+    return weight;
+}
 
 std::optional<ClusterCentres> ParseCentres(const std::string& text) {
     ClusterCentres centres;
@@ -282,6 +331,9 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end()) {
         return Usage("standard input (\"-\") has no name to give its result in --output-dir");
     }
+    if (options.method == CliMethod::None && !options.spatial.IsOff()) {
+        return Usage("--spatial needs --method fcm or hcm: none clusters nothing");
+    }
     if (options.centres && options.centres->size() != options.clusters) {
         const std::size_t given = options.centres->size();
         return Usage("--centres gives " + std::to_string(given) +
@@ -335,6 +387,10 @@ picture file directly in it (sorted by name), and each picture's result goes to 
   --init random-colours|random-samples|mean-std|thumbnail-hcm|full-hcm
                               fcm: initial centres (default random-colours)
   --centres "R,G,B;R,G,B;..." initial centres, one per cluster, in R,G,B order; overrides --init
+  --spatial ALPHA             fcm and hcm: cluster each pixel's colour mixed with the mean of
+                              its 8 neighbours, (x + ALPHA * mean) / (1 + ALPHA), for noisy
+                              pictures; a decimal from 0 to 100 such as 2 or 0.5, at most 6
+                              digits after the point (default 0: off)
   --seed N                    fixed seed for the random source (default: from the clock);
                               in a batch every picture starts from this seed
   --threads N                 worker threads, 0 to 1024, at most one per core; 0 uses every

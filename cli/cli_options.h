@@ -2,10 +2,12 @@
 
 #include "options.h"
 #include "pixel_buffer.h"
+#include "spatial_filter.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class CliMethod { Fcm, Hcm, None };
@@ -38,6 +40,9 @@ struct CliOptions {
     std::string outputDir;
     CliFormat format = CliFormat::Png;
     unsigned jobs = 0; // pictures at once; 0: one per core
+    // fcm and hcm: the weight of each pixel's neighbourhood; the method clusters the picture
+    // SpatialFilter makes. 0: off, the picture as it is.
+    SpatialWeight spatial;
 };
 
 struct CliParse {
@@ -48,11 +53,17 @@ struct CliParse {
 };
 
 // Parses the arguments after the program name. Options take their value as the next argument
-// or after "="; each may be given once. Whole numbers only, in decimal.
+// or after "="; each may be given once. Whole numbers only, in decimal, but for --spatial's
+// decimal fraction.
 CliParse ParseCliArguments(const std::vector<std::string>& arguments);
 
 // The --help text.
 std::string CliUsage();
+
+// A decimal from 0 to 100 as an exact fraction: digits, then optionally "." and more digits, at
+// most six of them after the point once trailing zeros are dropped ("2", "0.5", "12.250"). No
+// sign, exponent, hexadecimal, space, "inf" or "nan"; nullopt for those and for values beyond 100.
+std::optional<SpatialWeight> ParseSpatialWeight(std::string_view text);
 
 // "r,g,b;r,g,b;..." in R, G, B order, channels 32-bit signed; nullopt when malformed.
 std::optional<ClusterCentres> ParseCentres(const std::string& text);

@@ -2,10 +2,13 @@
 
 #include "fcm.h"
 #include "hcm.h"
+#include "parallel.h"
 #include "picture_file.h"
 #include "random_source.h"
+#include "spatial_filter.h"
 
 #include <chrono>
+#include <optional>
 
 RunLayers::RunLayers(const std::string& folder) {
     if (!folder.empty()) {
@@ -64,14 +67,24 @@ CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const 
         RandomSource random = options.seed ? RandomSource(*options.seed) : RandomSource();
         EngineContext context{random, workBox, layers, threads, &progress, &report.timings};
         const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
+        // A spatial run clusters the filtered picture in the source's place, so its centres,
+        // painting and layers all come from the filtered colours. The filter runs once, however
+        // often the method reads its picture.
+        std::optional<MemoryPicture> filtered;
+        if (!options.spatial.IsOff()) {
+            filtered.emplace(
+                SpatialFilter(picture.ReadPixels(), options.spatial, WorkerCount(threads)));
+        }
+        const Picture& clustered = filtered ? static_cast<const Picture&>(*filtered)
+                                            : static_cast<const Picture&>(picture);
         if (options.method == CliMethod::Hcm) {
-            const HcmResult run = RunHcm(picture, options.clusters, display, options.iterations,
+            const HcmResult run = RunHcm(clustered, options.clusters, display, options.iterations,
                                          options.minDistance, false, context, centres);
             report.centres = run.centres;
             report.passes = run.passes;
         } else {
             const FcmResult run =
-                RunFcm(picture, options.clusters, display, options.exponent, options.iterations,
+                RunFcm(clustered, options.clusters, display, options.exponent, options.iterations,
                        options.minDistance, options.distinctColours, options.distance,
                        options.defuzzification, options.init, context, centres);
             report.centres = run.centres;
