@@ -112,7 +112,9 @@ void NumberPart(const PixelBuffer& pixels, std::size_t first, std::size_t end, s
         } else {
             std::vector<std::int32_t>& counts = part.counts[(value >> kLocalBits) - 1];
             if (counts.size() <= local) {
-                counts.resize(std::max(local + 1, 2 * counts.size()), 0);
+                // Grown by a quarter, not doubled: these are as long as another part's colours.
+                counts.reserve(local + 1 + local / 4);
+                counts.resize(local + 1, 0);
             }
             last = counts.data() + local;
         }
@@ -171,16 +173,17 @@ std::optional<ColourHistogram> BuildColourHistogram(const PixelBuffer& pixels,
     }
     // The colours each part was left holding, in part order, then in their order within the
     // part, are the colours in order of first occurrence: a colour ends with the first part it
-    // occurs in, and it occurs there first where that part numbered it.
+    // occurs in, and it occurs there first where that part numbered it. The first part keeps
+    // every colour it numbered, so its numbers are already final (and its counts the start of
+    // the totals); later parts' numbers go through `global`.
     std::vector<std::vector<std::int32_t>> global(parts);
-    std::size_t colourCount = 0;
-    for (std::size_t part = 0; part < parts; ++part) {
+    std::size_t colourCount = numbered[0].keys.size();
+    for (std::size_t part = 1; part < parts; ++part) {
         const std::vector<std::uint32_t>& keys = numbered[part].keys;
         global[part].assign(keys.size(), -1);
         const std::uint32_t mine = static_cast<std::uint32_t>(part + 1) << kLocalBits;
         for (std::size_t local = 0; local < keys.size(); ++local) {
-            // No part before the first can take a colour from it.
-            if (part == 0 || table[ColourTable::Index(keys[local])] == (mine | local)) {
+            if (table[ColourTable::Index(keys[local])] == (mine | local)) {
                 global[part][local] = static_cast<std::int32_t>(colourCount++);
             }
         }
@@ -188,31 +191,36 @@ std::optional<ColourHistogram> BuildColourHistogram(const PixelBuffer& pixels,
     if (colourCount > maxColours) {
         return std::nullopt;
     }
-    histogram.colours.resize(4 * colourCount);
-    histogram.counts.assign(colourCount, 0);
     // The number of a part's local colour: through the part that holds the colour in the end.
-    auto number = [&](std::size_t part, std::size_t local) {
+    auto number = [&](std::size_t part, std::size_t local) -> std::size_t {
         if (part == 0) {
-            return global[0][local];
+            return local;
         }
         const std::uint32_t value = table[ColourTable::Index(numbered[part].keys[local])];
-        return global[(value >> kLocalBits) - 1][value & kLocalMask];
+        const std::size_t owner = (value >> kLocalBits) - 1;
+        return owner == 0 ? value & kLocalMask
+                          : static_cast<std::size_t>(global[owner][value & kLocalMask]);
     };
-    for (std::size_t part = 0; part < parts; ++part) {
+    histogram.counts = std::move(numbered[0].counts[0]);
+    histogram.counts.resize(colourCount, 0);
+    histogram.counts.shrink_to_fit();
+    for (std::size_t part = 1; part < parts; ++part) {
         for (std::size_t owner = 0; owner < numbered[part].counts.size(); ++owner) {
             const std::vector<std::int32_t>& counts = numbered[part].counts[owner];
             for (std::size_t local = 0; local < counts.size(); ++local) {
                 if (counts[local] != 0) {
-                    histogram.counts[static_cast<std::size_t>(number(owner, local))] +=
-                        counts[local];
+                    histogram.counts[number(owner, local)] += counts[local];
                 }
             }
         }
+        numbered[part].counts.clear();
     }
+    histogram.colours.resize(4 * colourCount);
     for (std::size_t part = 0; part < parts; ++part) {
         const std::vector<std::uint32_t>& keys = numbered[part].keys;
         for (std::size_t local = 0; local < keys.size(); ++local) {
-            const std::int32_t g = global[part][local];
+            const std::int32_t g =
+                part == 0 ? static_cast<std::int32_t>(local) : global[part][local];
             if (g >= 0) {
                 std::uint8_t* colour = histogram.colours.data() + 4 * static_cast<std::size_t>(g);
                 colour[0] = static_cast<std::uint8_t>(keys[local]);
