@@ -362,7 +362,13 @@ def table_report(args, todo, records, identity, info, started, finished, load0, 
     names = {"skfuzzy": "scikit-fuzzy `cmeans`", "e1071-core": "e1071 `cmeans`, its C routine",
              "e1071-distinct": "e1071 on the distinct colours, counts as weights",
              "opencv": "OpenCV `kmeans`", "e1071": "e1071 `cmeans`", "sklearn": "scikit-learn `KMeans`"}
-    L = [f"Measured {started:%Y-%m-%d %H:%M}–{finished:%H:%M} UTC with `bash bench/compare.sh OUT --table"
+    group = ""
+    try:
+        group = open("/proc/self/autogroup").read().split()[-1]
+    except (OSError, IndexError):
+        pass
+    weight = f"AUTOGROUP_NICE={group} " if group and group != "0" else ""
+    L = [f"Measured {started:%Y-%m-%d %H:%M}–{finished:%H:%M} UTC with `{weight}bash bench/compare.sh OUT --table"
          f" --runs {args.runs}` at commit {info['commit'].split()[0]}, on {info['cpu']} ({info['cores']} "
          f"cores, {info['mem_gib']} GiB), Linux {info['kernel']}; load average {load0[0]:.1f} at the start, "
          f"{load1[0]:.1f} at the end. Peers: {info['r']}; {info['peers']}; scikit-fuzzy from "
