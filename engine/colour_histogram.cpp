@@ -96,6 +96,13 @@ void NumberPart(const PixelBuffer& pixels, std::size_t first, std::size_t end, s
             }
             const auto local = static_cast<std::uint32_t>(part.keys.size());
             if (entry.compare_exchange_weak(value, mine | local, std::memory_order_relaxed)) {
+                if (part.keys.size() == part.keys.capacity()) {
+                    // Grown by a quarter, not doubled: a picture of a million colours would
+                    // otherwise hold twice their room, and three times while growing.
+                    const std::size_t room = local + local / 4 + 4096;
+                    part.keys.reserve(room);
+                    own.reserve(room);
+                }
                 part.keys.push_back(key);
                 own.push_back(0);
                 value = mine | local;
@@ -201,9 +208,11 @@ std::optional<ColourHistogram> BuildColourHistogram(const PixelBuffer& pixels,
         return owner == 0 ? value & kLocalMask
                           : static_cast<std::size_t>(global[owner][value & kLocalMask]);
     };
+    // The counts first, each part's freed once added: the colours' room is then taken from
+    // memory the counts gave back.
     histogram.counts = std::move(numbered[0].counts[0]);
     histogram.counts.resize(colourCount, 0);
-    histogram.counts.shrink_to_fit();
+    numbered[0].counts.clear();
     for (std::size_t part = 1; part < parts; ++part) {
         for (std::size_t owner = 0; owner < numbered[part].counts.size(); ++owner) {
             const std::vector<std::int32_t>& counts = numbered[part].counts[owner];
@@ -214,10 +223,11 @@ std::optional<ColourHistogram> BuildColourHistogram(const PixelBuffer& pixels,
             }
         }
         numbered[part].counts.clear();
+        numbered[part].counts.shrink_to_fit();
     }
     histogram.colours.resize(4 * colourCount);
     for (std::size_t part = 0; part < parts; ++part) {
-        const std::vector<std::uint32_t>& keys = numbered[part].keys;
+        std::vector<std::uint32_t>& keys = numbered[part].keys;
         for (std::size_t local = 0; local < keys.size(); ++local) {
             const std::int32_t g =
                 part == 0 ? static_cast<std::int32_t>(local) : global[part][local];
@@ -284,10 +294,14 @@ RunSamples ChooseSamples(const PixelBuffer& pixels, bool distinctColours, unsign
     const std::size_t n = pixels.PixelCount();
     RunSamples samples;
     samples.pixels = &pixels;
+    // One thread numbers the colours: the time goes in waiting for table entries, and two
+    // threads in one table wait on each other's cache lines too (a 4-megapixel photograph took
+    // longer on two cores than on one), and each part holds room of its own.
+    (void)threads;
     if (distinctColours) {
-        samples.histogram = BuildColourHistogram(pixels, n, threads, PixelMap::Skip);
+        samples.histogram = BuildColourHistogram(pixels, n, 1, PixelMap::Skip);
     } else if (HistogramLikelyToPay(pixels)) {
-        samples.histogram = BuildColourHistogram(pixels, n / 2, threads, PixelMap::Skip);
+        samples.histogram = BuildColourHistogram(pixels, n / 2, 1, PixelMap::Skip);
     }
     return samples;
 }

@@ -91,7 +91,7 @@ struct RunSamples {
 
 // The distinct colours in distinct-colour mode; otherwise the pixels, or their colours when
 // HistogramLikelyToPay and they are at most half the pixels. `pixels` must outlive the result.
-// The histogram is built without a pixel map.
+// The histogram is built without a pixel map, on one thread whatever `threads` says.
 RunSamples ChooseSamples(const PixelBuffer& pixels, bool distinctColours, unsigned threads);
 
 // Paints every pixel of `pixels`, the buffer `samples` was chosen from, with the centre of its
