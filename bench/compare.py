@@ -395,7 +395,7 @@ def table_report(args, todo, records, identity, info, started, finished, load0, 
                      f"≥ {target}x | {met} |")
             first = False
     L.append("")
-    L.append("| peak memory, 12 MP photo (4000 × 3000) | max RSS MB | bytes per pixel | target | met |")
+    L.append("| peak memory, 12 MP photo (4000 × 3000) | max RSS MiB | bytes per pixel | target | met |")
     L.append("|---|---|---|---|---|")
     for case in todo:
         limit = case.extra.get("memory")
