@@ -369,10 +369,11 @@ std::string FileStem(const std::string& path) {
 std::string CliUsage() {
     return R"(Usage: clustrova-cli INPUT [options]
        clustrova-cli INPUT... --output-dir DIR [--format png|bmp] [--jobs N] [options]
-Segments a BMP, JPG or GIF picture by clustering its colours with fuzzy c-means (fcm) or
-hard c-means (hcm), as the window does. INPUT "-" reads the picture from standard input.
-With --output-dir, a batch: each INPUT is a picture file, or a folder that stands for every
-picture file directly in it (sorted by name), and each picture's result goes to DIR/<stem>.png.
+Segments a BMP, JPG, GIF, PNG, TIFF or WebP picture by clustering its colours with fuzzy
+c-means (fcm) or hard c-means (hcm), as the window does. INPUT "-" reads the picture from
+standard input. With --output-dir, a batch: each INPUT is a picture file, or a folder that
+stands for every picture file directly in it (sorted by name), and each picture's result goes
+to DIR/<stem>.png.
 
   --method fcm|hcm|none       method (default fcm); none only loads INPUT, for --output
   --clusters C                number of clusters, 1 to 255 (default 2)

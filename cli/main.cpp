@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
         return UsageError(parse.error);
     }
     qInstallMessageHandler(DropLibraryMessage);
-    // Qt expects one application object in a program that uses it. Of Qt's image plug-ins only
-    // the JPEG decoder is used: BMP and GIF have decoders of their own.
+    // Qt expects one application object in a program that uses it; it finds the image plug-ins
+    // (JPEG, TIFF, WebP). BMP and GIF have decoders of their own.
     static char programName[] = "clustrova-cli";
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : programName, nullptr};

@@ -241,7 +241,7 @@ void ClustrovaCliTest::fileErrorsExitWithOneAndWriteNothing_data() {
         << QStringList{"missing.bmp"} << "missing.bmp: No such file or directory";
     QTest::newRow("input is a folder") << QStringList{"."} << ".: is a folder, not a picture file";
     QTest::newRow("text input") << QStringList{"notes.bmp"}
-                                << "notes.bmp: not a BMP, JPG or GIF picture";
+                                << "notes.bmp: not a BMP, JPG, GIF, PNG, TIFF or WebP picture";
     QTest::newRow("truncated input")
         << QStringList{"cut.bmp"} << "cut.bmp: truncated BMP pixel data";
     QTest::newRow("huge header") << QStringList{"huge.bmp"}
