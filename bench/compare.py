@@ -42,6 +42,12 @@ def parse_args():
     ap.add_argument("--sizes", action="store_true",
                     help="also FCM and HCM on every photograph size (0.07 to 12 MP), cheap peers only")
     ap.add_argument("--timeout", type=int, default=900, help="seconds per run")
+    ap.add_argument("--table", action="store_true",
+                    help="the performance table instead: ours as the whole process against the "
+                         "peers' clustering call, and peak memory per pixel at 12 MP")
+    ap.add_argument("--readme", metavar="FILE",
+                    help="with --table: also write the table into FILE (bench/README.md) between "
+                         "its '<!-- compare-table -->' and '<!-- /compare-table -->' lines")
     return ap.parse_args()
 
 
@@ -54,7 +60,7 @@ class Case:
 
     def __init__(self, cid, title, picture, ours, peers=(), extra=None):
         self.cid, self.title, self.picture, self.ours, self.peers = cid, title, picture, ours, list(peers)
-        self.extra = extra or {}
+        self.extra = extra or {}  # "memory": the limit of peak RSS in bytes per pixel
 
 
 def fcm(c, m, samples="pixels", iterations=20):
@@ -65,7 +71,32 @@ def hcm(c, iterations=20):
     return dict(method="hcm", clusters=c, iterations=iterations)
 
 
+def table_cases():
+    """The performance table: ours is the whole clustrova-cli process (start, reading the BMP, the
+    run, the JSON), a peer's its clustering call alone; and peak memory at 12 MP."""
+    p4, p12 = "photo-4mp.bmp", "photo-12mp.bmp"
+    out = [
+        Case("t-fcm-4mp", "FCM c=4 m=2, 4 MP photo", p4, fcm(4, 2),
+             [("skfuzzy", 300), ("e1071-core", 130), ("e1071-distinct", 15), ("opencv", 12)]),
+        Case("t-fcm-12mp", "FCM c=4 m=2, 12 MP photo", p12, fcm(4, 2), [("opencv", 10)]),
+        Case("t-hcm-4mp", "HCM c=8, 4 MP photo", p4, hcm(8), [("opencv", 25)]),
+    ]
+    for method, c in (("fcm", 4), ("fcm", 16), ("hcm", 4), ("hcm", 16)):
+        out.append(Case(f"t-mem-{method}{c}", f"peak memory, {method.upper()} c={c}, 12 MP photo", p12,
+                        fcm(c, 2) if method == "fcm" else hcm(c), extra={"memory": 12.5}))
+    # The same with the result written as BMP: the encoder's buffer counts too.
+    out.append(Case("t-mem-fcm16-out", "peak memory, FCM c=16, 12 MP photo, --output BMP", p12,
+                    fcm(16, 2), extra={"memory": 12.5, "output": True}))
+    return out
+
+
 def cases(args):
+    if args.table:
+        out = table_cases()
+        if args.only:
+            keep = set(args.only.split(","))
+            out = [c for c in out if c.cid in keep]
+        return out
     # Minimum distance -1 everywhere: c x -1 is below any shift, so exactly the requested passes
     # run, as in the peers (0 would still stop FCM on an exact fixed point of the rounded centres).
     p4, d4, p12 = "photo-4mp.bmp", "distinct-4mp.bmp", "photo-12mp.bmp"
@@ -177,9 +208,11 @@ def parse_peer(stdout):
     return None
 
 
-def skfuzzy_available():
+def skfuzzy_available(peers):
+    # As its runner does: SKFUZZY_PATH, else the source beside the runner.
     env = dict(os.environ)
-    code = "import sys, os; p = os.environ.get('SKFUZZY_PATH'); p and sys.path.insert(0, p); import skfuzzy"
+    env.setdefault("SKFUZZY_PATH", os.path.join(peers, "scikit-fuzzy"))
+    code = "import sys, os; sys.path.insert(0, os.environ['SKFUZZY_PATH']); import skfuzzy"
     return subprocess.run([PY, "-c", code], capture_output=True, env=env).returncode == 0
 
 
@@ -196,8 +229,10 @@ def machine_info(args):
             return ""
     cpu = sh("lscpu | sed -n 's/^Model name: *//p' | head -1")
     mem = sh("free -g | awk '/^Mem:/ {print $2}'")
-    versions = sh(f"{PY} -c \"import numpy, sklearn, cv2; print('numpy', numpy.__version__, '/ scikit-learn', "
-                  f"sklearn.__version__, '/ OpenCV', cv2.__version__)\"")
+    versions = " / ".join(v for v in (
+        sh(f"{PY} -c \"import {mod}; print('{name}', {mod}.__version__)\" 2>/dev/null")
+        for mod, name in (("numpy", "NumPy"), ("scipy", "SciPy"), ("sklearn", "scikit-learn"),
+                          ("cv2", "OpenCV"))) if v)
     rver = sh("Rscript -e 'cat(R.version.string, \"/ e1071\", as.character(packageVersion(\"e1071\")))'")
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     commit = sh(f"git -C {shlex.quote(repo)} log -1 --format='%h %s'")
@@ -212,7 +247,7 @@ def main():
     os.makedirs(outpics, exist_ok=True)
     jsonl = open(os.path.join(args.out, "results.jsonl"), "w")
     todo = cases(args)
-    have_skfuzzy = skfuzzy_available()
+    have_skfuzzy = skfuzzy_available(args.peers)
     info = machine_info(args)
     started = datetime.datetime.now(datetime.timezone.utc)
     load_start = os.getloadavg()
@@ -227,6 +262,8 @@ def main():
         jsonl.flush()
 
     def peer_runs(key, case):
+        if args.table:
+            return args.runs
         big = case.picture not in ("photo-0.07mp.bmp", "photo-1mp.bmp")
         return args.slow_runs if key.startswith("e1071") and key != "e1071-distinct" and big else args.runs
 
@@ -234,7 +271,9 @@ def main():
     for r in range(1, args.runs + 1):
         for case in todo:
             log(f"round {r}/{args.runs}: {case.cid} ours")
-            rc, so, se, wall, rss, cpu = timed(our_command(args, case), args.timeout, args.out)
+            written = os.path.join(outpics, f"{case.cid}.bmp") if case.extra.get("output") else None
+            rc, so, se, wall, rss, cpu = timed(our_command(args, case, output=written), args.timeout,
+                                               args.out)
             js = parse_ours(so) if rc == 0 else None
             rec = dict(kind="ours", case=case.cid, run=r, rc=rc, wall_s=wall, rss_kb=rss, cpu_s=cpu,
                        load=os.getloadavg()[0])
@@ -286,8 +325,14 @@ def main():
         record(dict(kind="threads", case=case.cid, result=identity[case.cid]))
 
     finished = datetime.datetime.now(datetime.timezone.utc)
-    md = report(args, todo, records, identity, info, started, finished, load_start,
-                os.getloadavg(), have_skfuzzy)
+    if args.table:
+        md = table_report(args, todo, records, identity, info, started, finished, load_start,
+                          os.getloadavg())
+        if args.readme:
+            write_into_readme(args.readme, md)
+    else:
+        md = report(args, todo, records, identity, info, started, finished, load_start,
+                    os.getloadavg(), have_skfuzzy)
     with open(os.path.join(args.out, "results.md"), "w") as f:
         f.write(md)
     print(md)
@@ -304,6 +349,102 @@ def compare_threads(outs, jss):
     if diff or not same_pic:
         return "DIFFERENT: " + ", ".join(diff + ([] if same_pic else ["output picture"]))
     return "identical (" + ", ".join(keys + ["output picture"]) + ")"
+
+
+def table_report(args, todo, records, identity, info, started, finished, load0, load1):
+    """The performance table: ratio = the peer's clustering call ÷ our whole process (median wall
+    time from outside), and peak memory in bytes per pixel."""
+    by = {}
+    for r in records:
+        if r["kind"] in ("ours", "peer") and "error" not in r:
+            by.setdefault((r["case"], r.get("peer", "ours")), []).append(r)
+    failed = [r for r in records if "error" in r]
+    names = {"skfuzzy": "scikit-fuzzy `cmeans`", "e1071-core": "e1071 `cmeans`, its C routine",
+             "e1071-distinct": "e1071 on the distinct colours, counts as weights",
+             "opencv": "OpenCV `kmeans`", "e1071": "e1071 `cmeans`", "sklearn": "scikit-learn `KMeans`"}
+    group = ""
+    try:
+        group = open("/proc/self/autogroup").read().split()[-1]
+    except (OSError, IndexError):
+        pass
+    weight = f"AUTOGROUP_NICE={group} " if group and group != "0" else ""
+    L = [f"Measured {started:%Y-%m-%d %H:%M}–{finished:%H:%M} UTC with `{weight}bash bench/compare.sh OUT --table"
+         f" --runs {args.runs}` at commit {info['commit'].split()[0]}, on {info['cpu']} ({info['cores']} "
+         f"cores, {info['mem_gib']} GiB), Linux {info['kernel']}; load average {load0[0]:.1f} at the start, "
+         f"{load1[0]:.1f} at the end. Peers: {info['r']}; {info['peers']}; scikit-fuzzy from "
+         f"`../shared/bench-peers/scikit-fuzzy`. Every cell is the median of {args.runs} interleaved runs. "
+         f"Ours: the whole `clustrova-cli` process (start, reading the BMP, the run, the JSON) with "
+         f"`--init mean-std --min-distance -1`, 20 passes, all cores; a peer: its clustering call alone "
+         f"(`cluster_s`), 20 iterations. Ratio = peer ÷ ours.",
+         "",
+         "| case | peer | peer s | ours s | ratio | target | met |",
+         "|---|---|---|---|---|---|---|"]
+    for case in todo:
+        if case.extra.get("memory"):
+            continue
+        rs = by.get((case.cid, "ours"), [])
+        o = median([r["wall_s"] for r in rs])
+        first = True
+        for key, target in case.peers:
+            prs = by.get((case.cid, key), [])
+            pc = median([r.get("cluster_s") for r in prs])
+            ratio = pc / o if pc and o else None
+            met = "—" if ratio is None else ("yes" if ratio >= target else f"**no** ({ratio / target:.2f} of it)")
+            L.append(f"| {case.title if first else 'same'} | {names.get(key, key)} | {fmt_s(pc)} | {fmt_s(o)} | "
+                     f"{'—' if ratio is None else f'{ratio:.0f}x' if ratio >= 10 else f'{ratio:.1f}x'} | "
+                     f"≥ {target}x | {met} |")
+            first = False
+    L.append("")
+    L.append("| peak memory, 12 MP photo (4000 × 3000) | max RSS MiB | bytes per pixel | target | met |")
+    L.append("|---|---|---|---|---|")
+    for case in todo:
+        limit = case.extra.get("memory")
+        if not limit:
+            continue
+        rs = by.get((case.cid, "ours"), [])
+        if not rs:
+            L.append(f"| {case.title} | — | — | ≤ {limit} | — |")
+            continue
+        kb = max(r["rss_kb"] for r in rs)
+        pixels = 4000 * 3000
+        per = kb * 1024 / pixels
+        L.append(f"| {case.title} | {kb / 1024:.0f} | {per:.1f} | ≤ {limit} | "
+                 f"{'yes' if per <= limit else '**no**'} |")
+    L.append("")
+    L.append("Our runs, stage by stage (median milliseconds from `--json`'s `timings`):")
+    L.append("")
+    stages = ["load_ms", "histogram_ms", "initialise_ms", "passes_ms", "output_sweep_ms", "layers_ms",
+              "write_ms", "total_ms"]
+    L.append("| case | " + " | ".join(s[:-3].replace("_", " ") for s in stages) + " | process |")
+    L.append("|---|" + "---|" * (len(stages) + 1))
+    for case in todo:
+        rs = by.get((case.cid, "ours"), [])
+        if not rs or "timings" not in rs[0].get("json", {}):
+            continue
+        cells = [median([r["json"]["timings"].get(s) for r in rs]) for s in stages]
+        wall = median([r["wall_s"] for r in rs])
+        L.append(f"| {case.cid} | " + " | ".join(f"{c:.1f}" for c in cells) + f" | {wall * 1000:.1f} |")
+    L.append("")
+    L.append("`--threads 1` against `--threads 2` (JSON centres, validity and passes, and the output "
+             "picture): " + "; ".join(f"{cid} {res}" for cid, res in identity.items()) + ".")
+    if failed:
+        L.append("")
+        L.append("Failed runs: " + "; ".join(f"{r['case']} {r.get('peer', 'ours')} run {r['run']} "
+                                             f"(rc {r['rc']})" for r in failed))
+    L.append("")
+    return "\n".join(L)
+
+
+def write_into_readme(path, md):
+    text = open(path).read()
+    begin, end = "<!-- compare-table -->", "<!-- /compare-table -->"
+    if begin not in text or end not in text:
+        print(f"warning: {path} has no {begin} ... {end} lines; the table is only printed", file=sys.stderr)
+        return
+    head, rest = text.split(begin, 1)
+    _, tail = rest.split(end, 1)
+    with open(path, "w") as f:
+        f.write(head + begin + "\n" + md + end + tail)
 
 
 def fmt_s(x):

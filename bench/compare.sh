@@ -11,10 +11,30 @@
 #                      fcm-colours fcm-c4-2 fcm-c32 fcm-c32-2 mem-12mp)
 #   --sizes            also every photograph size, cheap peers only
 #   --no-peers         our CLI only
-# Environment: CLI (default: the newest build*/cli/clustrova-cli), PEERS (default
-# ../shared/bench-peers beside the repository), SKFUZZY_PATH (scikit-fuzzy's source, if any).
-# The peers install with their own setup.sh (Debian packages); a full run takes about 20 minutes.
+#   --table            the performance table instead: FCM c=4 m=2 on the 4 MP photo against
+#                      scikit-fuzzy, e1071's C routine, e1071 on the distinct colours and OpenCV;
+#                      FCM c=4 on the 12 MP photo and HCM c=8 on the 4 MP photo against OpenCV
+#                      (ours the whole process, a peer its clustering call); peak memory per
+#                      pixel at 12 MP. Case ids: t-fcm-4mp t-fcm-12mp t-hcm-4mp t-mem-fcm4
+#                      t-mem-fcm16 t-mem-hcm4 t-mem-hcm16 t-mem-fcm16-out
+#   --readme FILE      with --table, also write the table into FILE between its
+#                      "<!-- compare-table -->" and "<!-- /compare-table -->" lines
+# Environment: AUTOGROUP_NICE (as root: run in a session of its own with this weight, -15 say;
+# on a machine shared with other sessions the scheduler gives each session an equal share of
+# the cores however many threads it runs, which takes a multi-threaded run's second core away
+# and not a single-threaded peer's one; weighted, every run of the comparison, ours and the
+# peers', gets the cores as on an idle machine), CLI (default: the newest
+# build*/cli/clustrova-cli), PEERS (default
+# ../shared/bench-peers beside the repository), SKFUZZY_PATH (scikit-fuzzy's source; default
+# PEERS/scikit-fuzzy).
+# The peers install with their own setup.sh (Debian packages; scikit-fuzzy's runner also needs
+# python3-packaging); a full run takes about 20 minutes, --table about 10.
 set -euo pipefail
+if [ -n "${AUTOGROUP_NICE:-}" ] && [ -z "${COMPARE_GROUPED:-}" ]; then
+    export COMPARE_GROUPED=1
+    exec setsid -w bash -c 'echo "$AUTOGROUP_NICE" >/proc/self/autogroup && exec bash "$0" "$@"' \
+        "$0" "$@"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 out=/tmp/clustrova-bench

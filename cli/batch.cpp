@@ -292,7 +292,7 @@ class BatchMonitor {
         if (outcome.state == PictureOutcome::State::Done) {
             out = m_options.json ? CliBatchJson(picture.input, picture.output, outcome.report)
                                  : CliBatchSummary(picture.input, outcome.report,
-                                                   MethodName(m_options.method));
+                                                   MethodName(m_options.method), m_options.verbose);
         } else if (outcome.state == PictureOutcome::State::Failed) {
             wipe();
             FileError(outcome.error);
@@ -485,11 +485,17 @@ int RunBatch(const CliOptions& options) {
             PictureOutcome outcome;
             bool ran = false;
             try {
+                const auto start = std::chrono::steady_clock::now();
+                RunTimings loading;
+                StageClock clock(&loading);
                 const PictureLoadResult loaded = LoadOne(pictures[i]);
+                clock.Mark(RunStage::Load);
                 if (!loaded.picture) {
                     outcome = Failed(loaded.error.toStdString());
                 } else if ((ran = monitor.BeginRun())) {
                     outcome = RunOne(options, pictures[i], *loaded.picture, threads, progress);
+                    outcome.report.timings[RunStage::Load] += loading[RunStage::Load];
+                    outcome.report.timings.totalMicroseconds = MicrosecondsSince(start);
                 } else {
                     outcome.state = PictureOutcome::State::Cancelled;
                 }

@@ -305,7 +305,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name != "--json" && !TakesValue(name)) {
+        const bool flag = name == "--json" || name == "--verbose";
+        if (!flag && !TakesValue(name)) {
             return Usage("unknown option " + Quoted(name));
         }
         for (const std::string& earlier : seen) {
@@ -314,11 +315,11 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             }
         }
         seen.push_back(name);
-        if (name == "--json") {
+        if (flag) {
             if (equals != std::string::npos) {
-                return Usage("--json takes no value");
+                return Usage(name + " takes no value");
             }
-            options.json = true;
+            (name == "--json" ? options.json : options.verbose) = true;
             continue;
         }
         std::string value;
@@ -469,6 +470,8 @@ to DIR/<stem>.png.
                               "indices" pc, pe, jm and xb); a sweep prints {"sweep": [one
                               object per count], "picked": C}; in a batch one line per
                               picture, with "input" (and "error" when it failed)
+  --verbose                   the summary also tells where the time went: load, histogram,
+                              initialise, passes, output sweep, layers, write
   --help                      show this text
   --version                   show the version
 

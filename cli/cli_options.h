@@ -48,6 +48,7 @@ struct CliOptions {
     std::string output;   // empty: none written
     std::string layers;   // empty: no layer files
     bool json = false;
+    bool verbose = false; // the summary tells where the time went
     // A batch: every input's result goes to "<outputDir>/<stem>.png" (or .bmp); with layers,
     // each picture's layers go to "<layers>/<stem>/" and its membership maps to
     // "<memberships>/<stem>/". Empty: one input, written to `output`.

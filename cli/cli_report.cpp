@@ -16,14 +16,42 @@ std::string Number(double value) {
     return std::string(text, result.ptr);
 }
 
+// Whole microseconds as milliseconds with three decimals: "12.345".
+std::string Milliseconds(std::int64_t microseconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(microseconds / 1000),
+                  static_cast<long long>(microseconds % 1000));
+    return text;
+}
+
+struct StageName {
+    RunStage stage;
+    const char* key;  // in the JSON object, before "_ms"
+    const char* text; // in the summary
+};
+
+constexpr StageName kStageNames[kRunStages] = {
+    {RunStage::Load, "load", "load"},
+    {RunStage::Histogram, "histogram", "histogram"},
+    {RunStage::Initialise, "initialise", "initialise"},
+    {RunStage::Passes, "passes", "passes"},
+    {RunStage::OutputSweep, "output_sweep", "output sweep"},
+    {RunStage::Layers, "layers", "layers"},
+    {RunStage::Write, "write", "write"},
+};
+
+std::string TimingsJson(const RunTimings& timings) {
+    std::string json = "{";
+    for (const StageName& name : kStageNames) {
+        json += "\"" + std::string(name.key) + "_ms\":" + Milliseconds(timings[name.stage]) + ",";
+    }
+    return json + "\"total_ms\":" + Milliseconds(timings.totalMicroseconds) + "}";
+}
+
 std::string Rgb(const Centre& centre) {
     return "[" + std::to_string(centre.red) + "," + std::to_string(centre.green) + "," +
            std::to_string(centre.blue) + "]";
 }
-
-} // namespace
-
-namespace {
 
 // The run's keys after the opening brace, without the closing one.
 std::string RunJsonBody(const CliReport& report) {
@@ -36,6 +64,7 @@ std::string RunJsonBody(const CliReport& report) {
     json += ",\"height\":" + std::to_string(report.height);
     json += ",\"samples\":" + std::to_string(report.samples);
     json += ",\"elapsed_ms\":" + std::to_string(report.elapsedMs);
+    json += ",\"timings\":" + TimingsJson(report.timings);
     if (report.validity) {
         json += ",\"validity\":" + Number(*report.validity);
     }
@@ -113,7 +142,18 @@ std::string CliJson(const CliReport& report) {
     return json + "],\"picked\":" + std::to_string(report.picked) + "}\n";
 }
 
-std::string CliSummary(const CliReport& report, const char* method) {
+std::string TimingsLine(const RunTimings& timings) {
+    std::string line = "time:";
+    for (const StageName& name : kStageNames) {
+        // One decimal is enough for people; the JSON keeps the microseconds.
+        const std::string ms = Milliseconds(timings[name.stage]);
+        line += std::string(" ") + name.text + " " + ms.substr(0, ms.size() - 2) + " ms,";
+    }
+    const std::string total = Milliseconds(timings.totalMicroseconds);
+    return line + " total " + total.substr(0, total.size() - 2) + " ms\n";
+}
+
+std::string CliSummary(const CliReport& report, const char* method, bool verbose) {
     if (!report.sweep.empty()) {
         const std::vector<CliReport>& runs = report.sweep;
         std::string text = std::string(method) + ": " + std::to_string(report.width) + " x " +
@@ -140,7 +180,7 @@ std::string CliSummary(const CliReport& report, const char* method) {
             text += line;
         }
         return text + "picked " + std::to_string(report.picked) + " clusters\n" +
-               CliSummary(*picked, method);
+               CliSummary(*picked, method, verbose);
     }
     std::string text =
         std::string(method) + ": " + std::to_string(report.width) + " x " +
@@ -159,6 +199,9 @@ std::string CliSummary(const CliReport& report, const char* method) {
         const Centre& centre = report.centres[i];
         text += "centre " + std::to_string(i + 1) + ": R " + std::to_string(centre.red) + ", G " +
                 std::to_string(centre.green) + ", B " + std::to_string(centre.blue) + "\n";
+    }
+    if (verbose) {
+        text += TimingsLine(report.timings);
     }
     return text;
 }
@@ -284,9 +327,10 @@ std::string CliBatchFailureJson(std::string_view input, std::string_view error) 
     return "{\"input\":" + JsonString(input) + ",\"error\":" + JsonString(error) + "}\n";
 }
 
-std::string CliBatchSummary(std::string_view input, const CliReport& report, const char* method) {
+std::string CliBatchSummary(std::string_view input, const CliReport& report, const char* method,
+                            bool verbose) {
     std::string text = EscapeControlCharacters(input) + ":\n";
-    const std::string summary = CliSummary(report, method);
+    const std::string summary = CliSummary(report, method, verbose);
     for (std::size_t start = 0; start < summary.size();) {
         const std::size_t end = summary.find('\n', start);
         text += "  " + summary.substr(start, end - start + 1);

@@ -4,6 +4,7 @@
 #include "engine_context.h"
 #include "fcm_indices.h"
 #include "pixel_buffer.h"
+#include "run_timings.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,7 @@ struct CliReport {
     std::int64_t elapsedMs = 0;
     std::optional<double> validity;    // fcm only
     std::optional<FcmIndices> indices; // fcm only
+    RunTimings timings;                // where the time went, file reading and writing included
     // A sweep: one report per cluster count, in order, and the count picked; the sizes,
     // samples and time above are then the sweep's.
     std::vector<CliReport> sweep;
@@ -35,16 +37,20 @@ std::size_t PickSweepRun(const std::vector<CliReport>& runs, CliPick pick);
 const char* PickName(CliPick pick);
 
 // One JSON object on one line: centres as [R,G,B] lists, passes, width, height, samples,
-// elapsed_ms and, after fcm, validity and "indices": {"pc", "pe", "jm", "xb"}, each number in the
-// shortest form that reads back to the same double (null if it is not a finite number, and xb
-// null when it is undefined). A sweep: {"sweep": [one such object per count, each starting with
-// "clusters"], "picked": C}.
+// elapsed_ms, timings (an object of milliseconds per stage and in total, to the microsecond)
+// and, after fcm, validity and "indices": {"pc", "pe", "jm", "xb"}, each number in the shortest
+// form that reads back to the same double (null if it is not a finite number, and xb null when it
+// is undefined). A sweep: {"sweep": [one such object per count, each starting with "clusters"],
+// "picked": C}.
 std::string CliJson(const CliReport& report);
 
-// A few lines for people: sizes, passes, time, validity, indices, one line per centre. A sweep:
-// a line for the sweep, a table with a line per count (passes, validity, pc, pe, xb), the pick
-// marked, then the picked run's own lines.
-std::string CliSummary(const CliReport& report, const char* method);
+// A few lines for people: sizes, passes, time, validity, indices, one line per centre; `verbose`
+// adds a line of where the time went. A sweep: a line for the sweep, a table with a line per
+// count (passes, validity, pc, pe, xb), the pick marked, then the picked run's own lines.
+std::string CliSummary(const CliReport& report, const char* method, bool verbose = false);
+
+// "time: load 12.3 ms, histogram 4.5 ms, ..., total 61.0 ms"
+std::string TimingsLine(const RunTimings& timings);
 
 // `text` made safe to print on one line, as `ls --quoting-style=escape` shows a file name:
 // \a \b \t \n \v \f \r and \\ as in C, other control characters (C1 included) and bytes that
@@ -62,7 +68,8 @@ std::string CliBatchJson(std::string_view input, std::string_view output, const 
 std::string CliBatchFailureJson(std::string_view input, std::string_view error);
 // A batch's summary of one picture: "<input>:" on a line of its own, then CliSummary's lines
 // indented by two spaces. `input` is shown escaped.
-std::string CliBatchSummary(std::string_view input, const CliReport& report, const char* method);
+std::string CliBatchSummary(std::string_view input, const CliReport& report, const char* method,
+                            bool verbose = false);
 
 // Where one run stands, as its progress line shows it: "reading", "initialising",
 // "pass 3 of 20", "output  40%".

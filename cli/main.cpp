@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -87,11 +88,15 @@ int Run(const CliOptions& options) {
         }
     }
 
+    const auto start = std::chrono::steady_clock::now();
+    RunTimings loading;
+    StageClock clock(&loading);
     PictureLoadResult loaded = options.input == "-" ? LoadPictureDescriptor(STDIN_FILENO)
                                                     : LoadPictureFileAt(options.input);
     if (!loaded.picture) {
         return FileError(InputName(options.input), loaded.error.toStdString());
     }
+    clock.Mark(RunStage::Load);
     const QtPicture& picture = *loaded.picture;
 
     // From here a signal is a cancel: the run stops at its next check and takes its layers back.
@@ -107,6 +112,8 @@ int Run(const CliOptions& options) {
             SaveSweepPlot(report, options.pick, options.plot,
                           [&progress] { return progress.CancelRequested(); });
         }
+        report.timings[RunStage::Load] += loading[RunStage::Load];
+        report.timings.totalMicroseconds = MicrosecondsSince(start);
         progress.Wipe();
     } catch (const RunCancelled&) {
         layers.RemoveWritten();
@@ -115,8 +122,9 @@ int Run(const CliOptions& options) {
         std::fputs(kInterruptedLine, stderr);
         return 128 + StopSignal();
     }
-    const std::string text =
-        options.json ? CliJson(report) : CliSummary(report, MethodName(options.method));
+    const std::string text = options.json
+                                 ? CliJson(report)
+                                 : CliSummary(report, MethodName(options.method), options.verbose);
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : FileError(std::string("standard output: write failed"));
 }

@@ -133,7 +133,9 @@ ClusterRun RunClusters(const CliOptions& options, std::uint8_t clusters,
     report.samples = static_cast<std::int64_t>(report.width) * report.height;
     const auto start = Clock::now();
     if (options.method == CliMethod::None) {
+        StageClock clock(&report.timings);
         run.result = picture.ReadPixels(); // exactly what the engine reads
+        clock.Mark(RunStage::Load);
     } else {
         MemoryPictureBox display;
         MemoryPictureBox workBox;
@@ -143,6 +145,7 @@ ClusterRun RunClusters(const CliOptions& options, std::uint8_t clusters,
         EngineContext context{random, workBox, layers, threads, &progress};
         context.memberships = maps;
         context.indices = options.method == CliMethod::Fcm;
+        context.timings = &report.timings;
         const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
         // A spatial run clusters the filtered picture in the source's place, so its centres,
         // painting and layers all come from the filtered colours. The filter runs once, however
@@ -170,9 +173,11 @@ ClusterRun RunClusters(const CliOptions& options, std::uint8_t clusters,
             report.samples = result.samples;
             report.indices = result.indices;
         }
-        run.result = display.Image();
+        run.result = display.TakeImage();
     }
     report.elapsedMs = MillisecondsSince(start);
+    // The tool sets the whole process's total over this where the file's load is its own.
+    report.timings.totalMicroseconds = MicrosecondsSince(start);
     return run;
 }
 
@@ -247,7 +252,9 @@ CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const 
     }
     if (!output.empty()) {
         // The last check: once the result is in place the run is done.
+        StageClock clock(options.clusterRange ? &sweepReport.timings : &run.report.timings);
         SavePictureFile(run.result, output, [&progress] { return progress.CancelRequested(); });
+        clock.Mark(RunStage::Write);
     }
     return options.clusterRange ? sweepReport : run.report;
 }

@@ -5,18 +5,44 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
+
+// The number of every colour a histogram holds, by a direct look-up over all 2^24 colours. The
+// colours are laid out with their channels' bits interleaved, so colours near each other in the
+// cube share memory pages: the pages a photograph's colours touch are a few megabytes, and only
+// those are ever given memory. Copies share the one table.
+class ColourTable {
+  public:
+    // A table of 0s: no colour has a number.
+    static ColourTable Empty();
+
+    bool IsEmpty() const { return !m_entries; }
+    // The entry of the colour `key` (B | G << 8 | R << 16).
+    static std::size_t Index(std::uint32_t key);
+    std::uint32_t* Entries() const { return m_entries.get(); }
+    // The number of a colour the table holds, from its bytes B, G, R.
+    std::int32_t Number(const std::uint8_t* bgr) const;
+
+  private:
+    std::shared_ptr<std::uint32_t> m_entries; // number + 1 per colour; 0: none
+};
 
 // The distinct colours of a picture in order of first occurrence in raster order, the numbering
 // of the distinct-colour samples, kept compact for the passes.
 struct ColourHistogram {
     std::vector<std::uint8_t> colours;  // 4 bytes per colour: B, G, R, 0
     std::vector<std::int32_t> counts;   // pixels of each colour, each >= 1
-    std::vector<std::int32_t> pixelMap; // raster number -> colour number
+    std::vector<std::int32_t> pixelMap; // raster number -> colour number (when asked for)
+    ColourTable table;                  // colour -> colour number
 
     std::size_t Size() const { return counts.size(); }
 };
+
+// Whether BuildColourHistogram writes every pixel's colour number into `pixelMap` (N numbers);
+// without it a pixel's number is found through the histogram's table.
+enum class PixelMap { Build, Skip };
 
 // Gives up (nullopt) when the picture holds more than `maxColours` distinct colours, stopping
 // early where it can, so a caller that only wants a small histogram pays little for a picture of
@@ -24,7 +50,7 @@ struct ColourHistogram {
 std::optional<ColourHistogram>
 BuildColourHistogram(const PixelBuffer& pixels,
                      std::size_t maxColours = std::numeric_limits<std::size_t>::max(),
-                     unsigned threads = 1);
+                     unsigned threads = 1, PixelMap pixelMap = PixelMap::Build);
 
 // Whether clustering the distinct colours of `pixels` by their counts, instead of every pixel,
 // is likely to pay: false when a fixed spread of 65,536 pixels is nearly all distinct colours, as
@@ -65,4 +91,13 @@ struct RunSamples {
 
 // The distinct colours in distinct-colour mode; otherwise the pixels, or their colours when
 // HistogramLikelyToPay and they are at most half the pixels. `pixels` must outlive the result.
+// The histogram is built without a pixel map, on one thread whatever `threads` says.
 RunSamples ChooseSamples(const PixelBuffer& pixels, bool distinctColours, unsigned threads);
+
+// Paints every pixel of `pixels`, the buffer `samples` was chosen from, with the centre of its
+// sample's cluster: `sampleLabels` hold 1..c per sample. Stores the low byte of each centre
+// channel; the fourth byte keeps its value. The same as PaintClusters with PixelLabels, without
+// the N labels, on `threads` threads.
+void PaintSampleClusters(PixelBuffer& pixels, const RunSamples& samples,
+                         const std::vector<std::uint8_t>& sampleLabels,
+                         const ClusterCentres& centres, unsigned threads);

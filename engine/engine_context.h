@@ -2,6 +2,7 @@
 
 #include "picture.h"
 #include "random_source.h"
+#include "run_timings.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -40,6 +41,7 @@ struct EngineContext {
     LayerFolder& layers;
     unsigned threads = 0;                       // worker threads for the passes; 0: all cores
     EngineProgress* progress = nullptr;         // nullptr: nobody listens, nothing can cancel
+    RunTimings* timings = nullptr;              // nullptr: nobody asks where the time went
     MembershipMapFolder* memberships = nullptr; // nullptr: no membership maps
     bool indices = false; // a fuzzy run computes the standard indices into its result
 };

@@ -111,9 +111,11 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
                  CentreInit init, EngineContext& context, const ClusterCentres* initialCentres) {
     CheckFcmArguments(clusters, distance, defuzzification, init, initialCentres);
     const std::int32_t passLimit = std::max<std::int32_t>(1, maxIterations);
+    StageClock clock(context.timings);
     ReportProgress(context, EngineStage::Reading, 0, passLimit, 0.0);
     PixelBuffer pixels = ReadPixelsToCluster(source);
     const unsigned threads = WorkerCount(context.threads);
+    clock.Mark(RunStage::Load);
 
     ReportProgress(context, EngineStage::Initialising, 0, passLimit, 0.0);
     context.random.Reseed();
@@ -123,11 +125,13 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     // cost of the colours: used when they are at most half the pixels.
     const RunSamples samples = ChooseSamples(pixels, distinctColours, threads);
     const SampleView view = samples.View();
+    clock.Mark(RunStage::Histogram);
     ClusterCentres centres = initialCentres
                                  ? *initialCentres
                                  : InitialCentres(init, clusters, source, pixels,
                                                   distinctColours ? samples.Histogram() : nullptr,
                                                   samples.Histogram(), display, context);
+    clock.Mark(RunStage::Initialise);
 
     // `passStart` keeps the centres the last pass computed its memberships from, so the output
     // sweep can recompute exactly those memberships instead of storing N x c of them.
@@ -145,6 +149,7 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
         ReportProgress(context, EngineStage::Iterating, passes, passLimit,
                        static_cast<double>(passes) / passLimit);
     } while (!FcmPassesEnd(passes, shift, clusters, maxIterations, minDistance));
+    clock.Mark(RunStage::Passes);
 
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
     // The maps keep a byte per sample and cluster, the indices a few sums per tile: both take
@@ -163,17 +168,20 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
                                                  : (indexSums ? &*indexSums : nullptr);
     FcmSweep sweep = FcmOutputSweep(view, passStart, rule, table, defuzzification, !distinctColours,
                                     threads, sink);
+    clock.Mark(RunStage::OutputSweep);
     if (mapBytes) {
         const ColourHistogram* histogram = samples.Histogram();
-        SaveMembershipMaps(
-            MembershipMapSource::Fuzzy(clusters, pixels.width, pixels.height, mapBytes->Data(),
-                                       histogram ? histogram->pixelMap.data() : nullptr, threads),
-            passes, passLimit, context);
+        SaveMembershipMaps(MembershipMapSource::Fuzzy(clusters, pixels, mapBytes->Data(),
+                                                      histogram ? &histogram->table : nullptr,
+                                                      threads),
+                           passes, passLimit, context);
         mapBytes.reset();
+        clock.Mark(RunStage::Write);
     }
-    PaintClusters(pixels, samples.PixelLabels(std::move(sweep.labels)), centres);
+    PaintSampleClusters(pixels, samples, sweep.labels, centres, threads);
+    clock.Mark(RunStage::OutputSweep);
     SaveClusterLayers(pixels, source, centres, context);
-    ShowPixelBuffer(pixels, display);
+    clock.Mark(RunStage::Layers);
 
     FcmResult result;
     result.validity = FcmValidity(sweep, pixels.PixelCount());
@@ -183,6 +191,8 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     result.centres = std::move(centres);
     result.passes = passes;
     result.samples = static_cast<std::int64_t>(distinctColours ? view.size : pixels.PixelCount());
+    ShowPixelBuffer(std::move(pixels), display); // the run's own buffer: no copy
+    clock.Mark(RunStage::OutputSweep);
     return result;
 }
 

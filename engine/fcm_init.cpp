@@ -107,6 +107,7 @@ class InitialisationProgress final : public EngineProgress {
     EngineProgress& m_outer;
 };
 
+// Its time is the fuzzy run's initialisation too, so it charges nothing to stages of its own.
 ClusterCentres InnerHcm(const Picture& picture, std::uint8_t clusters, PictureBox& display,
                         EngineContext& context) {
     // The inner run writes its layers, but the maps and indices are the fuzzy run's own.

@@ -428,6 +428,31 @@ ALWAYS_INLINE void AddRow(double* sum, const double* x, double nw) {
 #endif
 }
 
+#if defined(__GNUC__)
+// The rows of a tile added to the sums of C clusters held in registers for the whole tile: the
+// same additions in the same order as AddRow's, without storing and reloading every sum after
+// every sample, which makes each cluster's chain wait on memory.
+template <std::size_t C>
+ALWAYS_INLINE void AddRowsInRegisters(const Tile& tile, const double* w, double* sums) {
+    using Lanes = double __attribute__((vector_size(32)));
+    Lanes total[C];
+    for (std::size_t j = 0; j < C; ++j) {
+        std::memcpy(&total[j], sums + 4 * j, sizeof(Lanes));
+    }
+    for (std::size_t i = 0; i < tile.count; ++i) {
+        Lanes x;
+        std::memcpy(&x, tile.channels + 4 * i, sizeof x);
+        for (std::size_t j = 0; j < C; ++j) {
+            const double nw = tile.weight[i] * w[j * kTile + i];
+            total[j] += nw * x;
+        }
+    }
+    for (std::size_t j = 0; j < C; ++j) {
+        std::memcpy(sums + 4 * j, &total[j], sizeof(Lanes));
+    }
+}
+#endif
+
 // One tile's part of a pass: per cluster, n w x added to blue, green and red and n w to T.
 ALWAYS_INLINE void PassTileBody(Tile& tile, const CentreColumns& centres,
                                 const MembershipRule& rule, const std::vector<double>& table,
@@ -440,6 +465,34 @@ ALWAYS_INLINE void PassTileBody(Tile& tile, const CentreColumns& centres,
     Weights(tile, rule);
     const double* w = tile.term.data();
     const std::size_t c = tile.c;
+#if defined(__GNUC__)
+    // Up to 8 clusters' sums fit the vector registers beside the row.
+    switch (c) {
+    case 2:
+        AddRowsInRegisters<2>(tile, w, sums);
+        return;
+    case 3:
+        AddRowsInRegisters<3>(tile, w, sums);
+        return;
+    case 4:
+        AddRowsInRegisters<4>(tile, w, sums);
+        return;
+    case 5:
+        AddRowsInRegisters<5>(tile, w, sums);
+        return;
+    case 6:
+        AddRowsInRegisters<6>(tile, w, sums);
+        return;
+    case 7:
+        AddRowsInRegisters<7>(tile, w, sums);
+        return;
+    case 8:
+        AddRowsInRegisters<8>(tile, w, sums);
+        return;
+    default:
+        break;
+    }
+#endif
     for (std::size_t i = 0; i < tile.count; ++i) {
         for (std::size_t j = 0; j < c; ++j) {
             AddRow(sums + 4 * j, tile.channels + 4 * i, tile.weight[i] * w[j * kTile + i]);

@@ -118,14 +118,17 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     CheckClusterCount(clusters);
     CheckHcmInitialCentres(clusters, initialCentres);
     const std::int32_t passLimit = std::max<std::int32_t>(1, maxIterations);
+    StageClock clock(context.timings);
     ReportProgress(context, EngineStage::Reading, 0, passLimit, 0.0);
     PixelBuffer pixels = ReadPixelsToCluster(source);
+    clock.Mark(RunStage::Load);
 
     ReportProgress(context, EngineStage::Initialising, 0, passLimit, 0.0);
     context.random.Reseed();
     ClusterCentres current =
         initialCentres ? *initialCentres : RandomColourCentres(clusters, context.random);
     ClusterCentres next(clusters); // keeps its value for a cluster that loses all its pixels
+    clock.Mark(RunStage::Initialise);
     // Pixels of one colour always share their nearest centre, so clustering the distinct colours
     // weighted by their counts gives exactly the same integer sums, labels and centres, at the
     // cost of the colours rather than the pixels.
@@ -133,6 +136,7 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     const RunSamples samples = ChooseSamples(pixels, false, threads);
     const SampleView view = samples.View();
     std::vector<std::uint8_t> labels(view.size);
+    clock.Mark(RunStage::Histogram);
 
     ReportProgress(context, EngineStage::Iterating, 0, passLimit, 0.0);
     std::int32_t passes = 0;
@@ -144,20 +148,34 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
         ReportProgress(context, EngineStage::Iterating, passes, passLimit,
                        static_cast<double>(passes) / passLimit);
     } while (!HcmPassesEnd(passes, shift, clusters, maxIterations, minDistance));
+    clock.Mark(RunStage::Passes);
 
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
     if (context.memberships != nullptr) {
         const ColourHistogram* histogram = samples.Histogram();
-        SaveMembershipMaps(
-            MembershipMapSource::Hard(clusters, pixels.width, pixels.height, labels.data(),
-                                      histogram ? histogram->pixelMap.data() : nullptr, threads),
-            passes, passLimit, context);
+        SaveMembershipMaps(MembershipMapSource::Hard(clusters, pixels, labels.data(),
+                                                     histogram ? &histogram->table : nullptr,
+                                                     threads),
+                           passes, passLimit, context);
+        clock.Mark(RunStage::Write);
     }
+    // Without layers to write, the painted buffer goes to the display as it is; the layers' call
+    // then only needs the picture's size.
+    const bool keepLayers = context.layers.KeepsLayers();
+    PixelBuffer size;
+    size.width = pixels.width;
+    size.height = pixels.height;
     if (!suppressPainting) {
-        PaintClusters(pixels, samples.PixelLabels(std::move(labels)), next);
-        ShowPixelBuffer(pixels, display);
+        PaintSampleClusters(pixels, samples, labels, next, threads);
+        if (keepLayers) {
+            ShowPixelBuffer(pixels, display);
+        } else {
+            ShowPixelBuffer(std::move(pixels), display);
+        }
     }
-    SaveClusterLayers(pixels, source, next, context);
+    clock.Mark(RunStage::OutputSweep);
+    SaveClusterLayers(keepLayers ? pixels : size, source, next, context);
+    clock.Mark(RunStage::Layers);
     return HcmResult{next, passes};
 }
 

@@ -26,23 +26,24 @@ inline std::uint8_t ByteOf(double u) {
 
 std::uint8_t MembershipByte(double u) { return ByteOf(u); }
 
-MembershipMapSource MembershipMapSource::Fuzzy(std::size_t clusters, std::int32_t width,
-                                               std::int32_t height, const std::uint8_t* bytes,
-                                               const std::int32_t* pixelMap, unsigned threads) {
+MembershipMapSource MembershipMapSource::Fuzzy(std::size_t clusters, const PixelBuffer& pixels,
+                                               const std::uint8_t* bytes, const ColourTable* table,
+                                               unsigned threads) {
     MembershipMapSource source;
     source.m_clusters = clusters;
-    source.m_width = width;
-    source.m_height = height;
+    source.m_width = pixels.width;
+    source.m_height = pixels.height;
     source.m_bytes = bytes;
-    source.m_pixelMap = pixelMap;
+    source.m_pixels = pixels.bytes.data();
+    source.m_table = table;
     source.m_threads = threads;
     return source;
 }
 
-MembershipMapSource MembershipMapSource::Hard(std::size_t clusters, std::int32_t width,
-                                              std::int32_t height, const std::uint8_t* labels,
-                                              const std::int32_t* pixelMap, unsigned threads) {
-    MembershipMapSource source = Fuzzy(clusters, width, height, nullptr, pixelMap, threads);
+MembershipMapSource MembershipMapSource::Hard(std::size_t clusters, const PixelBuffer& pixels,
+                                              const std::uint8_t* labels, const ColourTable* table,
+                                              unsigned threads) {
+    MembershipMapSource source = Fuzzy(clusters, pixels, nullptr, table, threads);
     source.m_labels = labels;
     return source;
 }
@@ -52,13 +53,14 @@ namespace {
 // Pixels [begin, end) of a band: each pixel's bytes (or its label's) into the maps' rows, `band`
 // bytes apart. `Clusters` is c when known at compile time (the loop then unrolls), else 0.
 template <std::size_t Clusters, bool Hard, bool Mapped>
-void ComposePixels(std::size_t c, const std::uint8_t* source, const std::int32_t* pixelMap,
-                   std::size_t pixel0, std::size_t begin, std::size_t end, std::size_t band,
-                   std::uint8_t* out) {
+void ComposePixels(std::size_t c, const std::uint8_t* source, const std::uint8_t* pixels,
+                   const ColourTable* table, std::size_t pixel0, std::size_t begin, std::size_t end,
+                   std::size_t band, std::uint8_t* out) {
     const std::size_t clusters = Clusters != 0 ? Clusters : c;
     for (std::size_t i = begin; i < end; ++i) {
         const std::size_t k = pixel0 + i;
-        const std::size_t sample = Mapped ? static_cast<std::size_t>(pixelMap[k]) : k;
+        const std::size_t sample =
+            Mapped ? static_cast<std::size_t>(table->Number(pixels + 4 * k)) : k;
         if constexpr (Hard) {
             const std::size_t label = source[sample];
             for (std::size_t j = 0; j < clusters; ++j) {
@@ -74,24 +76,31 @@ void ComposePixels(std::size_t c, const std::uint8_t* source, const std::int32_t
 }
 
 template <bool Hard, bool Mapped>
-void ComposeAny(std::size_t c, const std::uint8_t* source, const std::int32_t* pixelMap,
-                std::size_t pixel0, std::size_t begin, std::size_t end, std::size_t band,
-                std::uint8_t* out) {
+void ComposeAny(std::size_t c, const std::uint8_t* source, const std::uint8_t* pixels,
+                const ColourTable* table, std::size_t pixel0, std::size_t begin, std::size_t end,
+                std::size_t band, std::uint8_t* out) {
     switch (c) {
     case 2:
-        return ComposePixels<2, Hard, Mapped>(c, source, pixelMap, pixel0, begin, end, band, out);
+        return ComposePixels<2, Hard, Mapped>(c, source, pixels, table, pixel0, begin, end, band,
+                                              out);
     case 3:
-        return ComposePixels<3, Hard, Mapped>(c, source, pixelMap, pixel0, begin, end, band, out);
+        return ComposePixels<3, Hard, Mapped>(c, source, pixels, table, pixel0, begin, end, band,
+                                              out);
     case 4:
-        return ComposePixels<4, Hard, Mapped>(c, source, pixelMap, pixel0, begin, end, band, out);
+        return ComposePixels<4, Hard, Mapped>(c, source, pixels, table, pixel0, begin, end, band,
+                                              out);
     case 5:
-        return ComposePixels<5, Hard, Mapped>(c, source, pixelMap, pixel0, begin, end, band, out);
+        return ComposePixels<5, Hard, Mapped>(c, source, pixels, table, pixel0, begin, end, band,
+                                              out);
     case 6:
-        return ComposePixels<6, Hard, Mapped>(c, source, pixelMap, pixel0, begin, end, band, out);
+        return ComposePixels<6, Hard, Mapped>(c, source, pixels, table, pixel0, begin, end, band,
+                                              out);
     case 8:
-        return ComposePixels<8, Hard, Mapped>(c, source, pixelMap, pixel0, begin, end, band, out);
+        return ComposePixels<8, Hard, Mapped>(c, source, pixels, table, pixel0, begin, end, band,
+                                              out);
     default:
-        return ComposePixels<0, Hard, Mapped>(c, source, pixelMap, pixel0, begin, end, band, out);
+        return ComposePixels<0, Hard, Mapped>(c, source, pixels, table, pixel0, begin, end, band,
+                                              out);
     }
 }
 
@@ -109,13 +118,13 @@ void MembershipMapSource::Rows(std::int32_t first, std::int32_t count, std::uint
         const std::size_t begin = part * kRowsPerPart * w;
         const std::size_t end = std::min(band, begin + kRowsPerPart * w);
         if (hard) {
-            (m_pixelMap ? ComposeAny<true, true> : ComposeAny<true, false>)(c, source, m_pixelMap,
-                                                                            pixel0, begin, end,
-                                                                            band, out);
+            (m_table ? ComposeAny<true, true> : ComposeAny<true, false>)(c, source, m_pixels,
+                                                                         m_table, pixel0, begin,
+                                                                         end, band, out);
         } else {
-            (m_pixelMap ? ComposeAny<false, true> : ComposeAny<false, false>)(c, source, m_pixelMap,
-                                                                              pixel0, begin, end,
-                                                                              band, out);
+            (m_table ? ComposeAny<false, true> : ComposeAny<false, false>)(c, source, m_pixels,
+                                                                           m_table, pixel0, begin,
+                                                                           end, band, out);
         }
     });
 }

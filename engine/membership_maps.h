@@ -15,18 +15,20 @@ struct EngineContext;
 std::uint8_t MembershipByte(double u);
 
 // Every map of a run, a band of rows at a time, from a byte per sample and cluster (a fuzzy run)
-// or the samples' clusters (a hard run: 255 in the cluster, 0 elsewhere), through the samples'
-// pixel map. Reading the pixel map once for all the maps costs a fraction of reading it per map.
+// or the samples' clusters (a hard run: 255 in the cluster, 0 elsewhere), through the colour
+// table of the samples' histogram. Looking every pixel up once for all the maps costs a fraction
+// of looking it up per map.
 class MembershipMapSource {
   public:
-    // `bytes`: c per sample, sample-major; `pixelMap`: the sample of every pixel, or nullptr
-    // when sample k is pixel k. Both must outlive the source.
-    static MembershipMapSource Fuzzy(std::size_t clusters, std::int32_t width, std::int32_t height,
-                                     const std::uint8_t* bytes, const std::int32_t* pixelMap,
+    // `bytes`: c per sample, sample-major; `table`: numbers the colours of `pixels` when the
+    // samples are its distinct colours, nullptr when sample k is pixel k. `pixels` keeps the
+    // colours that were clustered. All must outlive the source.
+    static MembershipMapSource Fuzzy(std::size_t clusters, const PixelBuffer& pixels,
+                                     const std::uint8_t* bytes, const ColourTable* table,
                                      unsigned threads);
     // `labels`: every sample's cluster, 1..c.
-    static MembershipMapSource Hard(std::size_t clusters, std::int32_t width, std::int32_t height,
-                                    const std::uint8_t* labels, const std::int32_t* pixelMap,
+    static MembershipMapSource Hard(std::size_t clusters, const PixelBuffer& pixels,
+                                    const std::uint8_t* labels, const ColourTable* table,
                                     unsigned threads);
 
     std::size_t Clusters() const { return m_clusters; }
@@ -43,7 +45,8 @@ class MembershipMapSource {
     std::int32_t m_height = 0;
     const std::uint8_t* m_bytes = nullptr;  // fuzzy
     const std::uint8_t* m_labels = nullptr; // hard
-    const std::int32_t* m_pixelMap = nullptr;
+    const std::uint8_t* m_pixels = nullptr; // 4 bytes a pixel: B, G, R, unused
+    const ColourTable* m_table = nullptr;
     unsigned m_threads = 1;
 };
 

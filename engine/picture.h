@@ -21,6 +21,8 @@ class PictureBox {
     virtual void SetSize(float width, float height) = 0;
     // The persistent image takes the buffer's pixels; the box is refreshed.
     virtual void ShowPixels(const PixelBuffer& pixels) = 0;
+    // The same for a buffer its owner no longer needs: a box may keep the buffer itself.
+    virtual void TakePixels(PixelBuffer&& pixels) { ShowPixels(pixels); }
     // A copy of the persistent image.
     virtual PixelBuffer ImagePixels() const = 0;
 };
@@ -51,17 +53,23 @@ class MemoryPicture final : public Picture {
     PixelBuffer m_pixels;
 };
 
-// An in-memory picture box: the persistent image is a buffer sized by SetSize.
+// An in-memory picture box: the persistent image is a buffer sized by SetSize. A blank image's
+// pixels are only made when someone looks at them, so a box sized for layers nobody keeps costs
+// no memory.
 class MemoryPictureBox final : public PictureBox {
   public:
     void SetSize(float width, float height) override;
     void ShowPixels(const PixelBuffer& pixels) override;
-    PixelBuffer ImagePixels() const override { return m_image; }
-    const PixelBuffer& Image() const { return m_image; }
+    void TakePixels(PixelBuffer&& pixels) override;
+    PixelBuffer ImagePixels() const override { return Image(); }
+    const PixelBuffer& Image() const;
+    // The persistent image, handed over; the box is left blank at its size.
+    PixelBuffer TakeImage();
     int RefreshCount() const { return m_refreshes; }
 
   private:
-    PixelBuffer m_image;
+    mutable PixelBuffer m_image;
+    mutable bool m_blank = false; // the image is all 0 but its bytes are not made yet
     int m_refreshes = 0;
 };
 

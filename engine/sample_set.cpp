@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -76,6 +77,8 @@ void PaintClusters(PixelBuffer& pixels, const std::vector<std::uint8_t>& labels,
 }
 
 void ShowPixelBuffer(const PixelBuffer& pixels, PictureBox& box) { box.ShowPixels(pixels); }
+
+void ShowPixelBuffer(PixelBuffer&& pixels, PictureBox& box) { box.TakePixels(std::move(pixels)); }
 
 std::string LayerFileName(float draw) {
     // Computed in double: the float draw times 10^7 is exact there, so the name is the draw's own.

@@ -33,6 +33,8 @@ void PaintClusters(PixelBuffer& pixels, const std::vector<std::uint8_t>& labels,
                    const ClusterCentres& centres);
 
 void ShowPixelBuffer(const PixelBuffer& pixels, PictureBox& box);
+// The same for a buffer the caller no longer needs.
+void ShowPixelBuffer(PixelBuffer&& pixels, PictureBox& box);
 
 // Writes one layer per cluster, in cluster order: the source's pixels where the working pixel
 // equals the centre exactly, white elsewhere; fourth bytes 0. Each layer passes through the work

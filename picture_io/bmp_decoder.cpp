@@ -1,6 +1,7 @@
 #include "bmp_decoder.h"
 
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -45,6 +46,8 @@ void DecodeRows(Bytes d, const BmpLayout& layout, QImage& image) {
     const Channel red(layout.redMask);
     const Channel green(layout.greenMask);
     const Channel blue(layout.blueMask);
+    const bool plainBytes = layout.redMask == 0x00FF0000u && layout.greenMask == 0x0000FF00u &&
+                            layout.blueMask == 0xFFu;
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* in = d.data() + layout.dataStart + row * stride;
         auto* out =
@@ -67,12 +70,29 @@ void DecodeRows(Bytes d, const BmpLayout& layout, QImage& image) {
                 out[x] = qRgb(red(pixel), green(pixel), blue(pixel));
             }
             break;
-        case 24:
-            for (int x = 0; x < width; ++x) {
-                out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+        case 24: {
+            // B, G, R in the file are the low three bytes of a little-endian word: one load per
+            // pixel, except the row's last, whose fourth byte may lie past the data.
+            const int whole = width - 1;
+            for (int x = 0; x < whole; ++x) {
+                std::uint32_t word;
+                std::memcpy(&word, in + 3 * x, 4);
+                out[x] = 0xFF000000u | (word & 0x00FFFFFFu);
+            }
+            if (width > 0) {
+                out[whole] = qRgb(in[3 * whole + 2], in[3 * whole + 1], in[3 * whole]);
             }
             break;
+        }
         case 32:
+            if (plainBytes) { // blue, green, red as whole bytes: nothing to scale
+                for (int x = 0; x < width; ++x) {
+                    std::uint32_t word;
+                    std::memcpy(&word, in + 4 * x, 4);
+                    out[x] = 0xFF000000u | (word & 0x00FFFFFFu);
+                }
+                break;
+            }
             for (int x = 0; x < width; ++x) {
                 const std::uint8_t* p = in + 4 * x;
                 const std::uint32_t pixel =

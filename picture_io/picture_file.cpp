@@ -43,7 +43,9 @@ QByteArray EncodeBmp(const PixelBuffer& pixels) {
         kHeaders + imageBytes > static_cast<std::uint64_t>(std::numeric_limits<qsizetype>::max())) {
         throw std::runtime_error("picture too large for a BMP file");
     }
-    QByteArray out(static_cast<qsizetype>(kHeaders + imageBytes), '\0');
+    // Every byte is written below: the headers' zeros and each row's padding explicitly.
+    QByteArray out(static_cast<qsizetype>(kHeaders + imageBytes), Qt::Uninitialized);
+    std::memset(out.data(), 0, kHeaders);
     out[0] = 'B';
     out[1] = 'M';
     Put32(out, 2, static_cast<std::uint32_t>(kHeaders + imageBytes));
@@ -57,15 +59,19 @@ QByteArray EncodeBmp(const PixelBuffer& pixels) {
     Put32(out, 38, 3780); // 96 dots per inch
     Put32(out, 42, 3780);
     char* data = out.data() + kHeaders;
+    const std::int32_t last = pixels.width - 1;
     for (std::int32_t y = 0; y < pixels.height; ++y) {
         const std::uint8_t* source =
             pixels.Pixel(static_cast<std::size_t>(pixels.height - 1 - y) * pixels.width);
         char* row = data + static_cast<std::size_t>(y) * stride;
-        for (std::int32_t x = 0; x < pixels.width; ++x) {
-            row[3 * x] = static_cast<char>(source[4 * x]);         // blue
-            row[3 * x + 1] = static_cast<char>(source[4 * x + 1]); // green
-            row[3 * x + 2] = static_cast<char>(source[4 * x + 2]); // red
+        // Blue, green, red are a pixel's first three bytes: each pixel's four bytes are stored
+        // and the next pixel overwrites the fourth; the row's last takes three.
+        for (std::int32_t x = 0; x < last; ++x) {
+            std::memcpy(row + 3 * x, source + 4 * x, 4);
         }
+        std::memcpy(row + 3 * last, source + 4 * last, 3);
+        std::memset(row + 3 * pixels.width, 0,
+                    stride - 3 * static_cast<std::uint64_t>(pixels.width));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "qt_picture.h"
 
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -36,18 +37,24 @@ PixelBuffer PixelsFromImage(const QImage& image) {
         return PixelBuffer();
     }
     const QImage rgb = OpaqueRgb32(image);
-    PixelBuffer pixels(rgb.width(), rgb.height());
+    PixelBuffer pixels;
+    pixels.width = rgb.width();
+    pixels.height = rgb.height();
+    // Row by row through a small buffer: the large one is written once, never cleared first.
+    pixels.bytes.reserve(pixels.PixelCount() * 4);
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(rgb.width()));
     for (int y = 0; y < rgb.height(); ++y) {
-        // QRgb in memory on a little-endian machine is B, G, R, A: the buffer's own order.
+        // QRgb in memory on a little-endian machine is B, G, R, A: the buffer's own order, with
+        // the fourth byte 0.
         const auto* source = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        std::uint8_t* target = pixels.Pixel(static_cast<std::size_t>(y) * rgb.width());
-        for (int x = 0; x < rgb.width(); ++x) {
+        for (std::size_t x = 0; x < row.size(); ++x) {
             const QRgb colour = source[x];
-            target[4 * x] = static_cast<std::uint8_t>(qBlue(colour));
-            target[4 * x + 1] = static_cast<std::uint8_t>(qGreen(colour));
-            target[4 * x + 2] = static_cast<std::uint8_t>(qRed(colour));
-            target[4 * x + 3] = 0;
+            row[x] = static_cast<std::uint32_t>(qBlue(colour)) |
+                     static_cast<std::uint32_t>(qGreen(colour)) << 8 |
+                     static_cast<std::uint32_t>(qRed(colour)) << 16;
         }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.data());
+        pixels.bytes.insert(pixels.bytes.end(), bytes, bytes + 4 * row.size());
     }
     return pixels;
 }

@@ -57,6 +57,7 @@ class CliOptionsTest : public QObject {
     void mistakesAreRefusedWithAReason_data();
     void mistakesAreRefusedWithAReason();
     void jsonHoldsEveryKeyInOrder();
+    void timingsAreMillisecondsToTheMicrosecond();
     void jsonValidityReadsBackExactly_data();
     void jsonValidityReadsBackExactly();
     void controlCharactersAreEscaped_data();
@@ -89,6 +90,7 @@ void CliOptionsTest::defaultsAreTheWindowsStartValues() {
     QVERIFY(!options.centres && !options.seed);
     QCOMPARE(options.threads, 0u);
     QVERIFY(options.output.empty() && options.layers.empty() && !options.json);
+    QVERIFY(!options.verbose);
 }
 
 void CliOptionsTest::everyOptionIsTaken() {
@@ -106,7 +108,8 @@ void CliOptionsTest::everyOptionIsTaken() {
                                        "--threads",      "4",
                                        "--output",       "out.png",
                                        "--layers",       "layers",
-                                       "--json",         "in.gif"});
+                                       "--json",         "--verbose",
+                                       "in.gif"});
     QCOMPARE(options.input, std::string("in.gif"));
     QVERIFY(options.method == CliMethod::Hcm);
     QCOMPARE(options.clusters, 3);
@@ -123,6 +126,7 @@ void CliOptionsTest::everyOptionIsTaken() {
     QCOMPARE(options.output, std::string("out.png"));
     QCOMPARE(options.layers, std::string("layers"));
     QVERIFY(options.json);
+    QVERIFY(options.verbose);
 
     // Each name of each choice maps to its own value.
     QVERIFY(Parsed(With({"--method", "none"})).method == CliMethod::None);
@@ -198,7 +202,7 @@ void CliOptionsTest::helpWins() {
     for (const char* option :
          {"--method", "--clusters", "--iterations", "--min-distance", "--exponent", "--samples",
           "--distance", "--defuzzify", "--init", "--centres", "--seed", "--threads", "--output",
-          "--layers", "--json", "--help", "--version"}) {
+          "--layers", "--json", "--verbose", "--help", "--version"}) {
         QVERIFY2(usage.find(option) != std::string::npos, option);
     }
 }
@@ -259,6 +263,8 @@ void CliOptionsTest::mistakesAreRefusedWithAReason_data() {
     row("centres below the hard range", With({"--centres", "-1,0,0;1,1,1", "--method", "hcm"}),
         "--centres: initial centre channel -1 is outside 0..255");
     row("json twice", With({"--json", "--json"}), "--json is given more than once");
+    row("verbose value", With({"--verbose=1"}), "--verbose takes no value");
+    row("verbose twice", With({"--verbose", "--verbose"}), "--verbose is given more than once");
     row("json twice, one with a value", With({"--json", "--json=1"}),
         "--json is given more than once");
     row("seed negative", With({"--seed", "-1"}), "--seed: \"-1\" is not a whole number from 0");
@@ -287,15 +293,48 @@ void CliOptionsTest::jsonHoldsEveryKeyInOrder() {
     report.height = 9;
     report.samples = 72;
     report.elapsedMs = 5;
-    QCOMPARE(CliJson(report), std::string("{\"centres\":[[1,2,3],[400,5,-6]],\"passes\":7,"
-                                          "\"width\":8,\"height\":9,\"samples\":72,"
-                                          "\"elapsed_ms\":5}\n"));
+    QCOMPARE(CliJson(report),
+             std::string("{\"centres\":[[1,2,3],[400,5,-6]],\"passes\":7,"
+                         "\"width\":8,\"height\":9,\"samples\":72,\"elapsed_ms\":5,"
+                         "\"timings\":{\"load_ms\":0.000,\"histogram_ms\":0.000,"
+                         "\"initialise_ms\":0.000,\"passes_ms\":0.000,\"output_sweep_ms\":0.000,"
+                         "\"layers_ms\":0.000,\"write_ms\":0.000,\"total_ms\":0.000}}\n"));
     report.validity = 0.5;
     QCOMPARE(JsonValue(CliJson(report), "validity"), std::string("0.5"));
     report.validity = std::nan("");
     QCOMPARE(JsonValue(CliJson(report), "validity"), std::string("null"));
     report.validity = -std::numeric_limits<double>::infinity();
     QCOMPARE(JsonValue(CliJson(report), "validity"), std::string("null"));
+}
+
+void CliOptionsTest::timingsAreMillisecondsToTheMicrosecond() {
+    CliReport report;
+    report.centres = {Centre{1, 2, 3}};
+    report.timings[RunStage::Load] = 12345;
+    report.timings[RunStage::Histogram] = 7;
+    report.timings[RunStage::Initialise] = 1000;
+    report.timings[RunStage::Passes] = 2000999;
+    report.timings[RunStage::OutputSweep] = 60;
+    report.timings[RunStage::Layers] = 0;
+    report.timings[RunStage::Write] = 999;
+    report.timings.totalMicroseconds = 2100000;
+    const std::string json = CliJson(report);
+    QCOMPARE(JsonValue(json, "load_ms"), std::string("12.345"));
+    QCOMPARE(JsonValue(json, "histogram_ms"), std::string("0.007"));
+    QCOMPARE(JsonValue(json, "initialise_ms"), std::string("1.000"));
+    QCOMPARE(JsonValue(json, "passes_ms"), std::string("2000.999"));
+    QCOMPARE(JsonValue(json, "output_sweep_ms"), std::string("0.060"));
+    QCOMPARE(JsonValue(json, "layers_ms"), std::string("0.000"));
+    QCOMPARE(JsonValue(json, "write_ms"), std::string("0.999"));
+    QCOMPARE(JsonValue(json, "total_ms"), std::string("2100.000"));
+    // The summary shows them only when asked, after the centres.
+    const std::string plain = CliSummary(report, "fcm");
+    const std::string verbose = CliSummary(report, "fcm", true);
+    QCOMPARE(verbose, plain + "time: load 12.3 ms, histogram 0.0 ms, initialise 1.0 ms, passes "
+                              "2000.9 ms, output sweep 0.0 ms, layers 0.0 ms, write 0.9 ms, "
+                              "total 2100.0 ms\n");
+    QCOMPARE(CliBatchSummary("a.bmp", report, "fcm", true),
+             CliBatchSummary("a.bmp", report, "fcm") + "  " + verbose.substr(plain.size()));
 }
 
 void CliOptionsTest::jsonValidityReadsBackExactly_data() {
@@ -477,7 +516,9 @@ void CliOptionsTest::batchLinesNameTheirPicture() {
     QCOMPARE(CliBatchJson("p/a.bmp", "o/a.png", report),
              std::string("{\"input\":\"p/a.bmp\",\"output\":\"o/a.png\",\"centres\":[[1,2,3]],"
                          "\"passes\":2,\"width\":4,\"height\":5,\"samples\":20,"
-                         "\"elapsed_ms\":7}\n"));
+                         "\"elapsed_ms\":7,\"timings\":{\"load_ms\":0.000,\"histogram_ms\":0.000,"
+                         "\"initialise_ms\":0.000,\"passes_ms\":0.000,\"output_sweep_ms\":0.000,"
+                         "\"layers_ms\":0.000,\"write_ms\":0.000,\"total_ms\":0.000}}\n"));
     QCOMPARE(CliBatchFailureJson("p/b.bmp", "p/b.bmp: the file is empty"),
              std::string("{\"input\":\"p/b.bmp\",\"error\":\"p/b.bmp: the file is empty\"}\n"));
     QCOMPARE(CliBatchSummary("p/a\nb.bmp", report, "hcm"),

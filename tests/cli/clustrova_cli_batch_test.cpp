@@ -65,8 +65,8 @@ QByteArray CutBmp() {
     return whole.left(whole.size() - 40);
 }
 
-// The JSON lines of standard output, each without "elapsed_ms" (the clock's) and with `folder`
-// in "output" put as "OUT" (each run writes into a folder of its own).
+// The JSON lines of standard output, each without "elapsed_ms" and "timings" (the clock's) and with
+// `folder` in "output" put as "OUT" (each run writes into a folder of its own).
 QList<QJsonObject> JsonLines(const QByteArray& out, const QString& folder = QString()) {
     QList<QJsonObject> lines;
     for (const QByteArray& line : out.split('\n')) {
@@ -75,6 +75,7 @@ QList<QJsonObject> JsonLines(const QByteArray& out, const QString& folder = QStr
         }
         QJsonObject object = QJsonDocument::fromJson(line).object();
         object.remove(QLatin1String("elapsed_ms"));
+        object.remove(QLatin1String("timings"));
         if (!folder.isEmpty() && object.contains(QLatin1String("output"))) {
             object.insert(QLatin1String("output"), object.value(QLatin1String("output"))
                                                        .toString()

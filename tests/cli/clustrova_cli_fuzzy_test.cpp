@@ -322,8 +322,18 @@ void ClustrovaCliFuzzyTest::sweepRunsEveryCountAsItsOwnRun() {
     QJsonArray serial = Json(oneThread).value("sweep").toArray();
     for (int i = 0; i < runs.size(); ++i) {
         QJsonObject a = runs[i].toObject(), b = serial[i].toObject();
+        // Each count's stages lie within its own total.
+        const QJsonObject timings = a.value("timings").toObject();
+        double stages = 0.0;
+        for (const QString& key : timings.keys()) {
+            stages += key == "total_ms" ? 0.0 : timings.value(key).toDouble();
+        }
+        QVERIFY2(stages > 0.0 && stages <= timings.value("total_ms").toDouble(),
+                 QJsonDocument(timings).toJson().constData());
         a.remove("elapsed_ms");
         b.remove("elapsed_ms");
+        a.remove("timings"); // time, not result
+        b.remove("timings");
         QCOMPARE(a, b);
     }
 }

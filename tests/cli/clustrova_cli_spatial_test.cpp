@@ -49,6 +49,7 @@ QJsonObject Json(const Outcome& outcome) {
     const QJsonDocument document = QJsonDocument::fromJson(outcome.out);
     QJsonObject object = document.object();
     object.remove(QLatin1String("elapsed_ms")); // the clock's, not the run's
+    object.remove(QLatin1String("timings"));    // so are these
     return object;
 }
 

@@ -137,6 +137,8 @@ class ClustrovaCliTest : public QObject {
     void fcmReportsEveryKey_data();
     void fcmReportsEveryKey();
     void aFixedSeedRepeatsARandomStart();
+    void timingsCoverEveryStageWithinTheTotal_data();
+    void timingsCoverEveryStageWithinTheTotal();
 
   private:
     QTemporaryDir* m_folder = nullptr;
@@ -401,6 +403,8 @@ void ClustrovaCliTest::hcmFollowsTheArithmetic() {
     QJsonObject once = json;
     again.remove(QLatin1String("elapsed_ms"));
     once.remove(QLatin1String("elapsed_ms"));
+    again.remove(QLatin1String("timings"));
+    once.remove(QLatin1String("timings"));
     QCOMPARE(again, once);
 }
 
@@ -477,7 +481,7 @@ void ClustrovaCliTest::fcmReportsEveryKey() {
     QCOMPARE(outcome.out.count('\n'), 1);
     const QJsonObject json = Json(outcome);
     QCOMPARE(json.keys(), (QStringList{"centres", "elapsed_ms", "height", "indices", "passes",
-                                       "samples", "validity", "width"}));
+                                       "samples", "timings", "validity", "width"}));
     QCOMPARE(json.value(QLatin1String("centres")).toArray().size(), 4);
     for (const QJsonValue& centre : json.value(QLatin1String("centres")).toArray()) {
         QCOMPARE(centre.toArray().size(), 3);
@@ -504,6 +508,8 @@ void ClustrovaCliTest::fcmReportsEveryKey() {
     QJsonObject once = json;
     again.remove(QLatin1String("elapsed_ms"));
     once.remove(QLatin1String("elapsed_ms"));
+    again.remove(QLatin1String("timings"));
+    once.remove(QLatin1String("timings"));
     QCOMPARE(again, once);
 }
 
@@ -521,8 +527,63 @@ void ClustrovaCliTest::aFixedSeedRepeatsARandomStart() {
     QJsonObject b = Json(second);
     a.remove(QLatin1String("elapsed_ms"));
     b.remove(QLatin1String("elapsed_ms"));
+    a.remove(QLatin1String("timings"));
+    b.remove(QLatin1String("timings"));
     QCOMPARE(a, b);
     QVERIFY(LoadPixels(m_folder->filePath(QStringLiteral("a.bmp"))) == firstPicture);
+}
+
+void ClustrovaCliTest::timingsCoverEveryStageWithinTheTotal_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("fcm") << QStringList{QStringLiteral("--init"), QStringLiteral("mean-std")};
+    QTest::newRow("fcm full-hcm start, colours")
+        << QStringList{QStringLiteral("--init"), QStringLiteral("full-hcm"),
+                       QStringLiteral("--samples"), QStringLiteral("colours")};
+    QTest::newRow("hcm") << QStringList{QStringLiteral("--method"), QStringLiteral("hcm")};
+    QTest::newRow("none") << QStringList{QStringLiteral("--method"), QStringLiteral("none")};
+}
+
+void ClustrovaCliTest::timingsCoverEveryStageWithinTheTotal() {
+    QFETCH(QStringList, options);
+    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("layers")));
+    const QStringList arguments =
+        QStringList{
+            QStringLiteral("in.bmp"),  QStringLiteral("--clusters"), QStringLiteral("3"),
+            QStringLiteral("--seed"),  QStringLiteral("5"),          QStringLiteral("--output"),
+            QStringLiteral("out.png"), QStringLiteral("--layers"),   QStringLiteral("layers")} +
+        options;
+    const Outcome outcome =
+        RunCli(arguments + QStringList{QStringLiteral("--json")}, m_folder->path());
+    QCOMPARE(outcome.exitCode, 0);
+    const QJsonObject timings = Json(outcome).value(QLatin1String("timings")).toObject();
+    const QStringList stages{"load_ms",         "histogram_ms", "initialise_ms", "passes_ms",
+                             "output_sweep_ms", "layers_ms",    "write_ms"};
+    QCOMPARE(timings.keys().size(), stages.size() + 1);
+    double sum = 0.0;
+    for (const QString& stage : stages) {
+        QVERIFY2(timings.value(stage).isDouble(), qPrintable(stage));
+        const double ms = timings.value(stage).toDouble();
+        QVERIFY2(ms >= 0.0, qPrintable(stage));
+        sum += ms;
+    }
+    QVERIFY(timings.value(QLatin1String("total_ms")).isDouble());
+    const double total = timings.value(QLatin1String("total_ms")).toDouble();
+    // The stages are parts of the total that do not overlap, each in whole microseconds;
+    // the margin only covers adding the decimal values up in double.
+    QVERIFY2(sum <= total + 1e-6, qPrintable(QStringLiteral("%1 > %2").arg(sum).arg(total)));
+
+    // --verbose adds the same stages to the summary, in one line after the centres.
+    const Outcome verbose =
+        RunCli(arguments + QStringList{QStringLiteral("--verbose")}, m_folder->path());
+    QCOMPARE(verbose.exitCode, 0);
+    const QList<QByteArray> lines = verbose.out.trimmed().split('\n');
+    QVERIFY(lines.last().startsWith("time: load "));
+    for (const char* stage : {" histogram ", " initialise ", " passes ", " output sweep ",
+                              " layers ", " write ", " total "}) {
+        QVERIFY2(lines.last().contains(stage), lines.last().constData());
+    }
+    const Outcome quiet = RunCli(arguments, m_folder->path());
+    QVERIFY(!quiet.out.contains("time:"));
 }
 
 QTEST_GUILESS_MAIN(ClustrovaCliTest)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -162,6 +163,99 @@ INSTANTIATE_TEST_SUITE_P(Pictures, LargeSampleSetTest,
                                            LargeCase{"SharedAcrossParts", 700, 400, 5000},
                                            LargeCase{"PastTheHashTable", 1200, 1000, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures made to trip a colour table up, each numbered on 1 to 8 threads against the plain
+// reference: every colour a different one (the table's whole range in use); one colour; colours
+// that differ from each other in a single bit (a look-up that loses or mixes a bit merges two of
+// them), with a fourth byte that varies and must not count; and a small palette spread so that
+// every part of the picture meets every colour, in a different order in each part (later parts
+// number colours that earlier parts then take over).
+struct AdversarialCase {
+    const char* name;
+    std::function<std::uint32_t(std::size_t)> colourAt; // B | G << 8 | R << 16 | fourth << 24
+};
+
+class AdversarialHistogramTest : public ::testing::TestWithParam<AdversarialCase> {};
+
+TEST_P(AdversarialHistogramTest, MatchesReferenceOnAnyThreads) {
+    constexpr std::int32_t kWidth = 1024, kHeight = 520; // more than 8 parts of 2^16 pixels
+    PixelBuffer pixels(kWidth, kHeight);
+    for (std::size_t k = 0; k < pixels.PixelCount(); ++k) {
+        const std::uint32_t word = GetParam().colourAt(k);
+        for (int b = 0; b < 4; ++b) {
+            pixels.Pixel(k)[b] = static_cast<std::uint8_t>(word >> (8 * b));
+        }
+    }
+    const SampleSet expected = NumberByMap(pixels);
+    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+        const auto histogram = BuildColourHistogram(pixels, SIZE_MAX, threads);
+        ASSERT_TRUE(histogram.has_value()) << threads;
+        ASSERT_EQ(histogram->Size(), expected.colours.size()) << threads;
+        EXPECT_EQ(histogram->counts, expected.counts) << threads;
+        EXPECT_EQ(histogram->pixelMap, expected.pixelMap) << threads;
+        bool sameColours = true;
+        for (std::size_t s = 0; s < histogram->Size(); ++s) {
+            const std::uint8_t* c = histogram->colours.data() + 4 * s;
+            sameColours = sameColours && Centre{c[0], c[1], c[2]} == expected.colours[s] &&
+                          c[3] == 0 && histogram->table.Number(c) == static_cast<std::int32_t>(s);
+        }
+        EXPECT_TRUE(sameColours) << threads;
+        // Without the pixel map the run's samples are the same; painting through the table
+        // gives what painting through the map gives, fourth bytes kept.
+        const RunSamples samples = ChooseSamples(pixels, true, threads);
+        ASSERT_NE(samples.Histogram(), nullptr);
+        EXPECT_TRUE(samples.Histogram()->pixelMap.empty());
+        EXPECT_EQ(samples.Histogram()->counts, expected.counts) << threads;
+        std::vector<std::uint8_t> labels(samples.View().size);
+        for (std::size_t s = 0; s < labels.size(); ++s) {
+            labels[s] = static_cast<std::uint8_t>(1 + (s * 7 + s / 3) % 5);
+        }
+        const ClusterCentres centres{Centre{1, 2, 3}, Centre{-1, 256, 300}, Centre{40, 50, 60},
+                                     Centre{255, 0, 255}, Centre{9, 8, 7}};
+        PixelBuffer throughMap = pixels;
+        PaintClusters(throughMap, samples.PixelLabels(labels), centres);
+        PixelBuffer throughTable = pixels;
+        PaintSampleClusters(throughTable, samples, labels, centres, threads);
+        EXPECT_TRUE(throughTable == throughMap) << threads;
+        // One colour fewer than the picture holds is refused, however the parts split them.
+        EXPECT_FALSE(BuildColourHistogram(pixels, expected.colours.size() - 1, threads));
+        EXPECT_TRUE(BuildColourHistogram(pixels, expected.colours.size(), threads));
+    }
+}
+
+std::uint32_t Mix(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    return x ^ (x >> 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, AdversarialHistogramTest,
+    ::testing::Values(
+        // An odd multiplier permutes the 2^24 colours: no two pixels share one.
+        AdversarialCase{
+            "AllDistinct",
+            [](std::size_t k) { return static_cast<std::uint32_t>(k * 2654435761u) & 0xFFFFFFu; }},
+        AdversarialCase{"OneColour", [](std::size_t) { return 0x00ABCDEFu; }},
+        AdversarialCase{"SingleBitNeighbours",
+                        [](std::size_t k) {
+                            const std::uint32_t base = Mix(static_cast<std::uint32_t>(k / 25 % 97));
+                            const auto bit = static_cast<std::uint32_t>(k % 25);
+                            const std::uint32_t colour =
+                                bit == 24 ? base : base ^ (std::uint32_t{1} << bit);
+                            return (colour & 0xFFFFFFu) |
+                                   (Mix(static_cast<std::uint32_t>(k)) << 24);
+                        }},
+        AdversarialCase{"EveryPartMeetsEveryColour",
+                        [](std::size_t k) {
+                            const auto part = static_cast<std::uint32_t>(k >> 16);
+                            const std::uint32_t index =
+                                Mix(static_cast<std::uint32_t>(k) * 31u + part) % 3001u;
+                            return Mix(index) & 0xFFFFFFu;
+                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColourHistogram, GivesUpPastTheLimit) {
     const PixelBuffer pixels = MakePixels(4, 1, {kRed, kGreen, kRed, kBlue});

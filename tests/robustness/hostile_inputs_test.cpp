@@ -48,6 +48,7 @@ constexpr CliRunner RunCli(kPatienceMs);
 QByteArray Result(const QByteArray& json) {
     return QString::fromUtf8(json)
         .remove(QRegularExpression(QStringLiteral(",\"elapsed_ms\":\\d+")))
+        .remove(QRegularExpression(QStringLiteral(",\"timings\":\\{[^}]*\\}")))
         .toUtf8();
 }
 
