@@ -58,12 +58,12 @@ void RunMaps::SaveMaps(const MembershipMapSource& source) {
     if (m_folder.empty()) {
         return;
     }
-    // All the maps at once, a band of rows of about four megabytes at a time: the run reads
-    // its pixel map once for all of them.
+    // All the maps at once, a band of rows of about a megabyte at a time: the run reads
+    // its pixels once for all of them.
     const std::size_t c = source.Clusters();
     const auto width = static_cast<std::size_t>(source.Width());
     const std::int32_t bandRows = static_cast<std::int32_t>(
-        std::max<std::size_t>(1, (std::size_t{4} << 20) / std::max<std::size_t>(1, width * c)));
+        std::max<std::size_t>(1, (std::size_t{1} << 20) / std::max<std::size_t>(1, width * c)));
     std::vector<std::string> paths;
     std::vector<std::unique_ptr<AtomicFileWriter>> files;
     std::vector<std::unique_ptr<GreyPngStream>> streams;

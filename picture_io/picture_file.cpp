@@ -222,7 +222,7 @@ unsigned long Adler32(unsigned long adler, const std::uint8_t* data, std::size_t
 // Deflate's stored blocks hold at most this many bytes each.
 constexpr std::size_t kStoredBlock = 65535;
 // Image data per chunk: the most a stream holds at once (a run may write 255 side by side).
-constexpr std::size_t kChunkData = std::size_t{1} << 18;
+constexpr std::size_t kChunkData = std::size_t{1} << 16;
 
 } // namespace
 
