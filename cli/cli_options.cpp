@@ -1,8 +1,12 @@
 #include "cli_options.h"
 
+#include "argument_checks.h"
+
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -54,15 +58,17 @@ const std::map<std::string, std::vector<Choice>>& Choices() {
           {"mean-std", static_cast<int>(CentreInit::MeanStdSpread)},
           {"thumbnail-hcm", static_cast<int>(CentreInit::ThumbnailHcm)},
           {"full-hcm", static_cast<int>(CentreInit::FullHcm)}}},
+        {"--format",
+         {{"png", static_cast<int>(CliFormat::Png)}, {"bmp", static_cast<int>(CliFormat::Bmp)}}},
     };
     return choices;
 }
 
 const std::vector<std::string>& ValueOptions() {
     static const std::vector<std::string> options = {
-        "--method",  "--clusters", "--iterations", "--min-distance", "--exponent",
-        "--samples", "--distance", "--defuzzify",  "--init",         "--centres",
-        "--seed",    "--threads",  "--output",     "--layers"};
+        "--method",   "--clusters",  "--iterations", "--min-distance", "--exponent", "--samples",
+        "--distance", "--defuzzify", "--init",       "--centres",      "--seed",     "--threads",
+        "--output",   "--layers",    "--output-dir", "--format",       "--jobs"};
     return options;
 }
 
@@ -98,6 +104,8 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
                     options.distance = static_cast<DistanceKind>(choice.value);
                 } else if (name == "--defuzzify") {
                     options.defuzzification = static_cast<Defuzzification>(choice.value);
+                } else if (name == "--format") {
+                    options.format = static_cast<CliFormat>(choice.value);
                 } else {
                     options.init = static_cast<CentreInit>(choice.value);
                 }
@@ -137,13 +145,13 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
         options.seed = *number;
         return {};
     }
-    if (name == "--threads") {
+    if (name == "--threads" || name == "--jobs") {
         const auto number = ParseWhole<unsigned>(value);
         if (!number || *number > kMaxThreads) {
             return name + ": " + Quoted(value) + " is not a whole number from 0 to " +
                    std::to_string(kMaxThreads);
         }
-        options.threads = *number;
+        (name == "--threads" ? options.threads : options.jobs) = *number;
         return {};
     }
     if (name == "--centres") {
@@ -157,7 +165,9 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
     if (value.empty()) {
         return name + ": needs a non-empty path";
     }
-    (name == "--output" ? options.output : options.layers) = value;
+    (name == "--output"   ? options.output
+     : name == "--layers" ? options.layers
+                          : options.outputDir) = value;
     return {};
 }
 
@@ -194,17 +204,11 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
     CliParse parse;
     CliOptions& options = parse.options;
     std::vector<std::string> seen;
-    bool inputGiven = false;
     bool endOfOptions = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (endOfOptions || argument.size() < 2 || argument.compare(0, 1, "-") != 0) {
-            if (inputGiven) {
-                return Usage("more than one input picture: " + Quoted(options.input) + " and " +
-                             Quoted(argument));
-            }
-            options.input = argument;
-            inputGiven = true;
+            options.inputs.push_back(argument);
             continue;
         }
         if (argument == "--") {
@@ -215,16 +219,13 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             parse.outcome = CliParse::Outcome::Help;
             return parse;
         }
+        if (argument == "--version") {
+            parse.outcome = CliParse::Outcome::Version;
+            return parse;
+        }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name == "--json") {
-            if (equals != std::string::npos) {
-                return Usage("--json takes no value");
-            }
-            options.json = true;
-            continue;
-        }
-        if (!TakesValue(name)) {
+        if (name != "--json" && !TakesValue(name)) {
             return Usage("unknown option " + Quoted(name));
         }
         for (const std::string& earlier : seen) {
@@ -233,6 +234,13 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             }
         }
         seen.push_back(name);
+        if (name == "--json") {
+            if (equals != std::string::npos) {
+                return Usage("--json takes no value");
+            }
+            options.json = true;
+            continue;
+        }
         std::string value;
         if (equals != std::string::npos) {
             value = argument.substr(equals + 1);
@@ -245,8 +253,33 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             return Usage(error);
         }
     }
-    if (!inputGiven) {
+    if (options.inputs.empty()) {
         return Usage("no input picture given");
+    }
+    options.input = options.inputs.front();
+    const auto given = [&](const char* name) {
+        return std::find(seen.begin(), seen.end(), name) != seen.end();
+    };
+    const bool batch = !options.outputDir.empty();
+    if (!batch && options.inputs.size() > 1) {
+        if (!options.output.empty()) {
+            return Usage("--output names one file but " + std::to_string(options.inputs.size()) +
+                         " inputs are given; several go to --output-dir DIR");
+        }
+        return Usage("more than one input picture: " + Quoted(options.inputs[0]) + " and " +
+                     Quoted(options.inputs[1]) + " without --output-dir DIR");
+    }
+    if (batch && !options.output.empty()) {
+        return Usage("--output and --output-dir cannot be given together");
+    }
+    for (const char* name : {"--format", "--jobs"}) {
+        if (!batch && given(name)) {
+            return Usage(std::string(name) + " needs --output-dir DIR");
+        }
+    }
+    if (batch &&
+        std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end()) {
+        return Usage("standard input (\"-\") has no name to give its result in --output-dir");
     }
     if (options.centres && options.centres->size() != options.clusters) {
         const std::size_t given = options.centres->size();
@@ -254,14 +287,39 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
                      (given == 1 ? " centre" : " centres") + " but --clusters is " +
                      std::to_string(options.clusters));
     }
+    // The routine's own range for given centres, checked before any file is read.
+    try {
+        if (options.method == CliMethod::Fcm) {
+            CheckFcmInitialCentres(options.clusters, options.centres ? &*options.centres : nullptr);
+        } else if (options.method == CliMethod::Hcm) {
+            CheckHcmInitialCentres(options.clusters, options.centres ? &*options.centres : nullptr);
+        }
+    } catch (const std::invalid_argument& error) {
+        return Usage(std::string("--centres: ") + error.what());
+    }
     parse.outcome = CliParse::Outcome::Run;
     return parse;
 }
 
+std::string FileStem(const std::string& path) {
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 std::string CliUsage() {
     return R"(Usage: clustrova-cli INPUT [options]
+       clustrova-cli INPUT... --output-dir DIR [--format png|bmp] [--jobs N] [options]
 Segments a BMP, JPG or GIF picture by clustering its colours with fuzzy c-means (fcm) or
-hard c-means (hcm), as the window does.
+hard c-means (hcm), as the window does. INPUT "-" reads the picture from standard input.
+With --output-dir, a batch: each INPUT is a picture file, or a folder that stands for every
+picture file directly in it (sorted by name), and each picture's result goes to DIR/<stem>.png.
 
   --method fcm|hcm|none       method (default fcm); none only loads INPUT, for --output
   --clusters C                number of clusters, 1 to 255 (default 2)
@@ -276,14 +334,24 @@ hard c-means (hcm), as the window does.
   --init random-colours|random-samples|mean-std|thumbnail-hcm|full-hcm
                               fcm: initial centres (default random-colours)
   --centres "R,G,B;R,G,B;..." initial centres, one per cluster, in R,G,B order; overrides --init
-  --seed N                    fixed seed for the random source (default: from the clock)
-  --threads N                 worker threads, 0 to 1024; 0 uses every core (default 0)
+  --seed N                    fixed seed for the random source (default: from the clock);
+                              in a batch every picture starts from this seed
+  --threads N                 worker threads, 0 to 1024, at most one per core; 0 uses every
+                              core (default 0); in a batch of several jobs each run uses one
   --output FILE               write the result as BMP, or PNG when FILE ends in .png
-  --layers DIR                write one BMP layer file per cluster into the folder DIR
-  --json                      print one JSON object instead of the summary
+  --layers DIR                write one BMP layer file per cluster into the folder DIR; in a
+                              batch into DIR/<stem>/, made when missing
+  --output-dir DIR            a batch: write each picture's result as DIR/<stem>.png
+  --format png|bmp            a batch's result files (default png)
+  --jobs N                    a batch's pictures at once, 0 to 1024; 0 is one per core
+                              (default 0); the results do not depend on it
+  --json                      print one JSON object instead of the summary; in a batch one
+                              line per picture, with "input" (and "error" when it failed)
   --help                      show this text
+  --version                   show the version
 
-Exit status: 0 done; 1 a file could not be read or written; 2 bad command line;
-130 or 143 interrupted by SIGINT or SIGTERM (the layers written are removed).
+Exit status: 0 done; 1 a file could not be read or written (in a batch: a picture failed,
+and the others went on); 2 bad command line; 130 or 143 interrupted by SIGINT or SIGTERM
+(the layers of the runs going on are removed).
 )";
 }

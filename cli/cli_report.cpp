@@ -1,8 +1,9 @@
 #include "cli_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <vector>
+#include <cstdio>
 
 namespace {
 
@@ -55,18 +56,195 @@ std::string CliSummary(const CliReport& report, const char* method) {
     return text;
 }
 
-std::int64_t CountDistinctColours(const PixelBuffer& pixels) {
-    std::vector<std::uint64_t> seen((std::size_t{1} << 24) / 64, 0); // one bit per colour
-    std::int64_t count = 0;
-    for (std::size_t k = 0; k < pixels.PixelCount(); ++k) {
-        const std::uint8_t* pixel = pixels.Pixel(k);
-        const std::uint32_t colour = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
-        std::uint64_t& word = seen[colour >> 6];
-        const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
-        if ((word & bit) == 0) {
-            word |= bit;
-            ++count;
+namespace {
+
+// The length of the UTF-8 sequence starting at `text[0]` that encodes a character from U+00A0
+// up (no C1 control, no overlong form, no surrogate), or 0.
+std::size_t PrintableSequence(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = code << 6 | (byte(i) & 0x3Fu);
+    }
+    const char32_t smallest[] = {0, 0, 0xA0, 0x800, 0x10000};
+    const bool valid =
+        code >= smallest[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    return valid ? length : 0;
+}
+
+} // namespace
+
+std::string EscapeControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const auto byte = static_cast<unsigned char>(text.front());
+        if (byte >= 0x20 && byte < 0x7F) {
+            if (byte == '\\') {
+                out += '\\';
+            }
+            out += static_cast<char>(byte);
+            text.remove_prefix(1);
+            continue;
+        }
+        if (const std::size_t length = byte >= 0x80 ? PrintableSequence(text) : 0; length > 0) {
+            out.append(text.substr(0, length));
+            text.remove_prefix(length);
+            continue;
+        }
+        static constexpr std::string_view kLetters = "abtnvfr"; // \a is 7, \r is 13
+        if (byte >= 7 && byte <= 13) {
+            out += '\\';
+            out += kLetters[byte - 7];
+        } else {
+            const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                                  static_cast<char>('0' + ((byte >> 3) & 7)),
+                                  static_cast<char>('0' + (byte & 7))};
+            out.append(octal, sizeof octal);
+        }
+        text.remove_prefix(1);
+    }
+    return out;
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    while (!text.empty()) {
+        const auto byte = static_cast<unsigned char>(text.front());
+        if (byte >= 0x20 && byte < 0x7F) {
+            if (byte == '"' || byte == '\\') {
+                out += '\\';
+            }
+            out += static_cast<char>(byte);
+            text.remove_prefix(1);
+            continue;
+        }
+        if (const std::size_t length = byte >= 0x80 ? PrintableSequence(text) : 0; length > 0) {
+            out.append(text.substr(0, length));
+            text.remove_prefix(length);
+            continue;
+        }
+        // A C1 control arrives as two bytes of UTF-8: it is escaped as the one character it is.
+        unsigned code = byte;
+        std::size_t length = 1;
+        if (byte == 0xC2 && text.size() >= 2 && static_cast<unsigned char>(text[1]) >= 0x80 &&
+            static_cast<unsigned char>(text[1]) < 0xA0) {
+            code = static_cast<unsigned char>(text[1]);
+            length = 2;
+        }
+        text.remove_prefix(length);
+        if (code >= 0x80 && length == 1) {
+            out += "\\ufffd"; // not UTF-8
+            continue;
+        }
+        switch (code) {
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+            out += escaped;
+        }
         }
     }
-    return count;
+    return out + "\"";
+}
+
+std::string CliBatchJson(std::string_view input, std::string_view output, const CliReport& report) {
+    return "{\"input\":" + JsonString(input) + ",\"output\":" + JsonString(output) + "," +
+           CliJson(report).substr(1);
+}
+
+std::string CliBatchFailureJson(std::string_view input, std::string_view error) {
+    return "{\"input\":" + JsonString(input) + ",\"error\":" + JsonString(error) + "}\n";
+}
+
+std::string CliBatchSummary(std::string_view input, const CliReport& report, const char* method) {
+    std::string text = EscapeControlCharacters(input) + ":\n";
+    const std::string summary = CliSummary(report, method);
+    for (std::size_t start = 0; start < summary.size();) {
+        const std::size_t end = summary.find('\n', start);
+        text += "  " + summary.substr(start, end - start + 1);
+        start = end + 1;
+    }
+    return text;
+}
+
+std::string RunStageText(EngineStage stage, std::int32_t pass, std::int32_t maxPasses,
+                         double fraction) {
+    char text[64];
+    switch (stage) {
+    case EngineStage::Reading:
+        return "reading";
+    case EngineStage::Initialising:
+        return "initialising";
+    case EngineStage::Iterating:
+        std::snprintf(text, sizeof text, "pass %d of %d", static_cast<int>(pass),
+                      static_cast<int>(maxPasses));
+        return text;
+    case EngineStage::Output:
+        std::snprintf(text, sizeof text, "output %3.0f%%", fraction * 100.0);
+        return text;
+    }
+    return {};
+}
+
+std::string ClockText(double seconds) {
+    const auto whole = static_cast<long long>(std::max(0.0, std::floor(seconds)));
+    char text[48];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    }
+    return text;
+}
+
+std::string BatchProgressLine(std::size_t done, std::size_t total, double elapsedSeconds,
+                              const std::string& stage) {
+    std::string line = std::to_string(done) + " of " + std::to_string(total) + " pictures, " +
+                       ClockText(elapsedSeconds) + " elapsed";
+    if (done > 0 && done < total) {
+        const double left =
+            elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done);
+        line += ", " + ClockText(left) + " left";
+    }
+    if (!stage.empty()) {
+        line += "; " + stage;
+    }
+    return line;
 }

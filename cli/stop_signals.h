@@ -4,7 +4,8 @@
 // stops at its next check, takes back the layer files it wrote and writes nothing else. Before
 // the run has anything of its own on disk a signal ends the program at once. Either way
 // standard error gets the one line "interrupted" and the exit status is 128 + the signal
-// (130 for SIGINT, 143 for SIGTERM).
+// (130 for SIGINT, 143 for SIGTERM). In a batch every run going on stops so, and pictures not
+// yet begun are not begun.
 
 // Installs the handlers; from now on a signal ends the program at once.
 void InstallStopSignals();

@@ -16,8 +16,23 @@ if(CLUSTROVA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER
         # cannot see through one (__TIME__, #defines before it) and the header's fresh time stamp:
         # the header is always written by the same build, moments before its users compile.
         set(clustrova_launcher env
-            CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-            ${CLUSTROVA_CCACHE_PROGRAM})
+            CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
+        # ccache fails every compile when it cannot write its cache (a read-only or missing home,
+        # as on some build machines); the cache then lives in the build tree instead.
+        execute_process(COMMAND ${CLUSTROVA_CCACHE_PROGRAM} --get-config cache_dir
+            OUTPUT_VARIABLE cache_dir OUTPUT_STRIP_TRAILING_WHITESPACE
+            RESULT_VARIABLE cache_dir_result ERROR_QUIET)
+        if(NOT cache_dir_result EQUAL 0 OR cache_dir STREQUAL "")
+            set(cache_dir_writable 1)
+        else()
+            execute_process(COMMAND sh -c "mkdir -p \"$1\" && test -w \"$1\"" sh "${cache_dir}"
+                RESULT_VARIABLE cache_dir_writable OUTPUT_QUIET ERROR_QUIET)
+        endif()
+        if(NOT cache_dir_writable EQUAL 0)
+            message(STATUS "ccache cannot write ${cache_dir}: caching in ${CMAKE_BINARY_DIR}/ccache")
+            list(APPEND clustrova_launcher CCACHE_DIR=${CMAKE_BINARY_DIR}/ccache)
+        endif()
+        list(APPEND clustrova_launcher ${CLUSTROVA_CCACHE_PROGRAM})
         set(CMAKE_C_COMPILER_LAUNCHER ${clustrova_launcher})
         set(CMAKE_CXX_COMPILER_LAUNCHER ${clustrova_launcher})
     endif()

@@ -36,3 +36,17 @@ inline void CheckInitialCentres(std::uint8_t clusters, const ClusterCentres* ini
         }
     }
 }
+
+// Given fuzzy c-means centres may lie outside 0..255 (as mean - sigma ones do); this bound keeps
+// every distance and power of the passes finite and exact enough.
+inline constexpr std::int32_t kLargestFcmCentreChannel = 1 << 20;
+
+inline void CheckFcmInitialCentres(std::uint8_t clusters, const ClusterCentres* initialCentres) {
+    CheckInitialCentres(clusters, initialCentres, -kLargestFcmCentreChannel,
+                        kLargestFcmCentreChannel, "is out of range");
+}
+
+// Hard c-means compares centres with the picture's bytes: they stay within 0..255.
+inline void CheckHcmInitialCentres(std::uint8_t clusters, const ClusterCentres* initialCentres) {
+    CheckInitialCentres(clusters, initialCentres, 0, 255, "is outside 0..255");
+}

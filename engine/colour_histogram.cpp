@@ -202,3 +202,27 @@ bool HistogramLikelyToPay(const PixelBuffer& pixels) {
     // colours are half its pixels, 98 %.
     return distinct * 100 < kProbe * 97;
 }
+
+std::vector<std::uint8_t> RunSamples::PixelLabels(std::vector<std::uint8_t> sampleLabels) const {
+    if (!histogram) {
+        return sampleLabels;
+    }
+    const std::vector<std::int32_t>& pixelMap = histogram->pixelMap;
+    std::vector<std::uint8_t> labels(pixelMap.size());
+    for (std::size_t k = 0; k < pixelMap.size(); ++k) {
+        labels[k] = sampleLabels[static_cast<std::size_t>(pixelMap[k])];
+    }
+    return labels;
+}
+
+RunSamples ChooseSamples(const PixelBuffer& pixels, bool distinctColours, unsigned threads) {
+    const std::size_t n = pixels.PixelCount();
+    RunSamples samples;
+    samples.pixels = &pixels;
+    if (distinctColours) {
+        samples.histogram = BuildColourHistogram(pixels, n, threads);
+    } else if (HistogramLikelyToPay(pixels)) {
+        samples.histogram = BuildColourHistogram(pixels, n / 2, threads);
+    }
+    return samples;
+}

@@ -48,3 +48,21 @@ inline SampleView PixelSamples(const PixelBuffer& pixels) {
 inline SampleView HistogramSamples(const ColourHistogram& histogram) {
     return {histogram.colours.data(), histogram.counts.data(), histogram.Size()};
 }
+
+// What a run clusters: every pixel of a picture with weight 1, or its distinct colours weighted by
+// their pixel counts.
+struct RunSamples {
+    const PixelBuffer* pixels = nullptr;      // the picture's pixels
+    std::optional<ColourHistogram> histogram; // the colours, when they are the samples
+
+    SampleView View() const {
+        return histogram ? HistogramSamples(*histogram) : PixelSamples(*pixels);
+    }
+    const ColourHistogram* Histogram() const { return histogram ? &*histogram : nullptr; }
+    // Every pixel's label, in raster order, from the labels of the samples.
+    std::vector<std::uint8_t> PixelLabels(std::vector<std::uint8_t> sampleLabels) const;
+};
+
+// The distinct colours in distinct-colour mode; otherwise the pixels, or their colours when
+// HistogramLikelyToPay and they are at most half the pixels. `pixels` must outlive the result.
+RunSamples ChooseSamples(const PixelBuffer& pixels, bool distinctColours, unsigned threads);

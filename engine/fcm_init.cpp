@@ -15,26 +15,12 @@ constexpr std::int32_t kHcmIterations = 10;
 constexpr std::int32_t kHcmMinDistance = 3;
 constexpr std::int16_t kSuppressPainting = -1;
 
-std::int32_t DrawChannel(RandomSource& random) {
-    return RoundHalfEven(static_cast<double>(random.Draw()) * 255.0);
-}
-
 // A draw times `size`, rounded: it reaches `size` itself (one past the last position) for draws
 // from 1 - 0.5 / size on. Such a draw takes the last position, the nearest valid one.
 std::size_t DrawPosition(RandomSource& random, std::size_t size) {
     const std::int32_t position =
         RoundHalfEven(static_cast<double>(random.Draw()) * static_cast<double>(size));
     return std::min(static_cast<std::size_t>(position), size - 1);
-}
-
-ClusterCentres RandomColourCentres(std::uint8_t clusters, RandomSource& random) {
-    ClusterCentres centres(clusters);
-    for (Centre& centre : centres) {
-        centre.red = DrawChannel(random);
-        centre.green = DrawChannel(random);
-        centre.blue = DrawChannel(random);
-    }
-    return centres;
 }
 
 ClusterCentres RandomSampleCentres(std::uint8_t clusters, const PixelBuffer& pixels,

@@ -11,8 +11,8 @@
 
 namespace {
 
-// Fixed blocks of samples: each block's partial sums depend on the block alone and are combined
-// in block order, so a result is bit-identical for any number of threads.
+// Samples per block of the pass and sweep sums (SumOverBlocks, which keeps a result
+// bit-identical for any number of threads).
 constexpr std::size_t kSamplesPerBlock = 1 << 13;
 // Samples handled together, cluster by cluster, so the inner loops run over arrays.
 constexpr std::size_t kTile = 64;
@@ -77,6 +77,8 @@ struct Tile {
     double blue[kTile], green[kTile], red[kTile], weight[kTile];
     double channels[4 * kTile]; // blue, green, red, 1 per sample: one row of the pass sums
     double termSum[kTile], zeros[kTile], inverse[kTile];
+    double nearest[kTile];      // the nearest distance, 1 where it is 0
+    double equalToFirst[kTile]; // how many distances equal the first centre's
     std::vector<double> distance, term, membership;
 };
 
@@ -108,50 +110,179 @@ ALWAYS_INLINE void Distances(Tile& tile, const CentreColumns& centres, DistanceK
     }
 }
 
-// The terms d^(-q), 0 for a zero distance. A zero distance is replaced by 1 before the power so
-// the loops compute nothing that could trap, then masked.
-ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vector<double>& table) {
-    const std::size_t size = tile.c * kTile;
+// Each sample's nearest distance, or 1 when that is 0: a sample on a centre takes memberships
+// from the coincidence rule, which the common factor of its terms does not change. Four samples
+// at a time in registers: written over arrays, the running minimum becomes a masked store behind
+// a branch that the random order of the distances mispredicts.
+ALWAYS_INLINE void NearestDistances(Tile& tile) {
     const double* d = tile.distance.data();
+#if defined(__GNUC__)
+    using Lanes = double __attribute__((vector_size(32)));
+    constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(double);
+    static_assert(kTile % kLanes == 0);
+    for (std::size_t i = 0; i < kTile; i += kLanes) {
+        Lanes nearest;
+        std::memcpy(&nearest, d + i, sizeof nearest);
+        for (std::size_t j = 1; j < tile.c; ++j) {
+            Lanes dk;
+            std::memcpy(&dk, d + j * kTile + i, sizeof dk);
+            nearest = dk < nearest ? dk : nearest;
+        }
+        nearest = nearest > 0.0 ? nearest : 1.0;
+        std::memcpy(tile.nearest + i, &nearest, sizeof nearest);
+    }
+#else
+    for (std::size_t i = 0; i < kTile; ++i) {
+        double nearest = d[i];
+        for (std::size_t j = 1; j < tile.c; ++j) {
+            nearest = d[j * kTile + i] < nearest ? d[j * kTile + i] : nearest;
+        }
+        tile.nearest[i] = nearest > 0.0 ? nearest : 1.0;
+    }
+#endif
+}
+
+// For terms that need no division: each sample's sum of terms, number of zero distances and
+// number of distances equal to the first, four samples at a time in registers (memory
+// accumulators would make the loop wait on its stores).
+ALWAYS_INLINE void SumsZerosAndTies(Tile& tile) {
+    const double* d = tile.distance.data();
+    const double* t = tile.term.data();
+#if defined(__GNUC__)
+    using Lanes = double __attribute__((vector_size(32)));
+    constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(double);
+    for (std::size_t i = 0; i < kTile; i += kLanes) {
+        Lanes first;
+        std::memcpy(&first, d + i, sizeof first);
+        Lanes sum = {}, zeros = {}, equal = {};
+        for (std::size_t j = 0; j < tile.c; ++j) {
+            Lanes dk, tk;
+            std::memcpy(&dk, d + j * kTile + i, sizeof dk);
+            std::memcpy(&tk, t + j * kTile + i, sizeof tk);
+            sum += tk;
+            zeros += dk == 0.0 ? 1.0 : 0.0;
+            equal += dk == first ? 1.0 : 0.0;
+        }
+        std::memcpy(tile.termSum + i, &sum, sizeof sum);
+        std::memcpy(tile.zeros + i, &zeros, sizeof zeros);
+        std::memcpy(tile.equalToFirst + i, &equal, sizeof equal);
+    }
+#else
+    for (std::size_t i = 0; i < kTile; ++i) {
+        double sum = 0.0, zeros = 0.0, equal = 0.0;
+        for (std::size_t j = 0; j < tile.c; ++j) {
+            const double dk = d[j * kTile + i];
+            sum += t[j * kTile + i];
+            zeros += dk == 0.0 ? 1.0 : 0.0;
+            equal += dk == d[i] ? 1.0 : 0.0;
+        }
+        tile.termSum[i] = sum;
+        tile.zeros[i] = zeros;
+        tile.equalToFirst[i] = equal;
+    }
+#endif
+}
+
+// The terms t_l, 0 for a zero distance, their sum S and the number of zero distances per sample.
+// A zero distance is replaced by 1 before the power so the loops compute nothing that could
+// trap, then masked. Each loop adds the terms up and counts the zeros, cluster by cluster, while
+// it waits for its divisions.
+//
+// For q = 2, 1, 1/2 and -2, t_l = (n / d_l)^q with n the sample's nearest distance. A
+// membership is a quotient of terms, so the common factor n^q changes none of them, but it makes
+// the term of every centre as near as the nearest exactly 1 and, for distances in whole ratios,
+// the others exact too (1/4 for a centre twice as far with q = 2): tied memberships and their sums
+// then come out as the ratio form (d_j / d_l)^q gives them (0.5 for two equal distances, 0.25 for
+// four, 1/2 + 1/4 + 1/4 for distances d, 2d, 2d with q = 1).
+//
+// For other q, t_l = d_l^(-q), from the table when there is one. Powers of whole ratios are then
+// irrational, so the only tie the ratio form gives exactly is every distance equal; Memberships
+// settles that one with the count of distances equal to the first.
+ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vector<double>& table) {
+    const std::size_t c = tile.c;
+    const double* d = tile.distance.data();
+    const double* n = tile.nearest;
     double* t = tile.term.data();
-    switch (rule.path) {
-    case PowerPath::Square:
-        for (std::size_t k = 0; k < size; ++k) {
-            const double safe = d[k] > 0.0 ? d[k] : 1.0;
-            const double value = 1.0 / (safe * safe);
-            t[k] = d[k] > 0.0 ? value : 0.0;
-        }
-        break;
-    case PowerPath::Linear:
-        for (std::size_t k = 0; k < size; ++k) {
-            const double safe = d[k] > 0.0 ? d[k] : 1.0;
-            const double value = 1.0 / safe;
-            t[k] = d[k] > 0.0 ? value : 0.0;
-        }
-        break;
-    case PowerPath::InverseSquare:
-        for (std::size_t k = 0; k < size; ++k) {
-            t[k] = d[k] * d[k];
-        }
-        break;
-    case PowerPath::InverseRoot:
-        for (std::size_t k = 0; k < size; ++k) {
-            const double safe = d[k] > 0.0 ? d[k] : 1.0;
-            const double value = 1.0 / std::sqrt(safe);
-            t[k] = d[k] > 0.0 ? value : 0.0;
-        }
-        break;
-    case PowerPath::General:
+    double* sum = tile.termSum;
+    double square[kTile]; // n^2
+    for (std::size_t i = 0; i < kTile; ++i) {
+        sum[i] = 0.0;
+    }
+    if (rule.path == PowerPath::General) {
         if (!table.empty()) {
-            for (std::size_t k = 0; k < size; ++k) {
-                t[k] = table[static_cast<std::size_t>(d[k])];
+            // A table covers whole distances below 2^21 (kLargestTable): a 32-bit index needs
+            // no branch to convert.
+            const double* entries = table.data();
+            for (std::size_t k = 0; k < c * kTile; ++k) {
+                t[k] = entries[static_cast<std::int32_t>(d[k])];
             }
         } else {
-            for (std::size_t k = 0; k < size; ++k) {
+            for (std::size_t k = 0; k < c * kTile; ++k) {
                 t[k] = d[k] > 0.0 ? std::pow(d[k], -rule.q) : 0.0;
             }
         }
+        SumsZerosAndTies(tile);
+        return;
+    }
+    NearestDistances(tile);
+    double* zeros = tile.zeros;
+    for (std::size_t i = 0; i < kTile; ++i) {
+        zeros[i] = 0.0;
+    }
+    switch (rule.path) {
+    case PowerPath::Square:
+        for (std::size_t i = 0; i < kTile; ++i) {
+            square[i] = n[i] * n[i];
+        }
+        for (std::size_t j = 0; j < c; ++j) {
+            for (std::size_t i = 0; i < kTile; ++i) {
+                const std::size_t k = j * kTile + i;
+                const double safe = d[k] > 0.0 ? d[k] : 1.0;
+                const double value = square[i] / (safe * safe);
+                t[k] = d[k] > 0.0 ? value : 0.0;
+                sum[i] += t[k];
+                zeros[i] += d[k] == 0.0 ? 1.0 : 0.0;
+            }
+        }
         break;
+    case PowerPath::Linear:
+        for (std::size_t j = 0; j < c; ++j) {
+            for (std::size_t i = 0; i < kTile; ++i) {
+                const std::size_t k = j * kTile + i;
+                const double safe = d[k] > 0.0 ? d[k] : 1.0;
+                const double value = n[i] / safe;
+                t[k] = d[k] > 0.0 ? value : 0.0;
+                sum[i] += t[k];
+                zeros[i] += d[k] == 0.0 ? 1.0 : 0.0;
+            }
+        }
+        break;
+    case PowerPath::InverseSquare:
+        for (std::size_t i = 0; i < kTile; ++i) {
+            square[i] = n[i] * n[i];
+        }
+        for (std::size_t j = 0; j < c; ++j) {
+            for (std::size_t i = 0; i < kTile; ++i) {
+                const std::size_t k = j * kTile + i;
+                t[k] = (d[k] * d[k]) / square[i];
+                sum[i] += t[k];
+                zeros[i] += d[k] == 0.0 ? 1.0 : 0.0;
+            }
+        }
+        break;
+    case PowerPath::InverseRoot:
+        for (std::size_t j = 0; j < c; ++j) {
+            for (std::size_t i = 0; i < kTile; ++i) {
+                const std::size_t k = j * kTile + i;
+                const double safe = d[k] > 0.0 ? d[k] : 1.0;
+                const double value = std::sqrt(n[i] / safe);
+                t[k] = d[k] > 0.0 ? value : 0.0;
+                sum[i] += t[k];
+                zeros[i] += d[k] == 0.0 ? 1.0 : 0.0;
+            }
+        }
+        break;
+    case PowerPath::General:
     case PowerPath::Crisp:
         break;
     }
@@ -159,11 +290,12 @@ ALWAYS_INLINE void Terms(Tile& tile, const MembershipRule& rule, const std::vect
 
 // Memberships U(j) of the tile's samples.
 //
-// As written, U(j) = 1 / u with u = 1 + sum over l != j of (d_j / d_l)^q, and 100000 in place of
-// the term of a centre at distance 0; U(j) = 1 when d_j = 0 itself. With t_l = d_l^(-q), z the
-// number of zero distances and S the sum of t_l over the non-zero ones, that sum is
-// 100000 z + (S - t_j) / t_j, so U(j) = t_j / (100000 z t_j + S): the same quantity with c
-// powers per sample instead of c x c, and t_j x (1 / S) when no centre coincides with the sample.
+// In the ratio form, U(j) = 1 / u with u = 1 + sum over l != j of (d_j / d_l)^q, and 100000 in
+// place of the term of a centre at distance 0; U(j) = 1 when d_j = 0 itself. With t_l = d_l^(-q)
+// times any one factor per sample (see Terms), z the number of zero distances and S the sum of t_l
+// over the non-zero ones, that sum is 100000 z + (S - t_j) / t_j, so U(j) = t_j / (100000 z t_j +
+// S): the same quantity with c powers per sample instead of c x c, and t_j x (1 / S) when no centre
+// coincides with the sample.
 //
 // m = 1 makes q infinite. Its limit is crisp: membership 1 in the nearest centre (the lowest
 // number among equally near ones), 0 in the others, which is hard c-means with rounded means.
@@ -192,16 +324,6 @@ ALWAYS_INLINE void Memberships(Tile& tile, const MembershipRule& rule,
     Terms(tile, rule, table);
     const double* t = tile.term.data();
     for (std::size_t i = 0; i < kTile; ++i) {
-        tile.termSum[i] = 0.0;
-        tile.zeros[i] = 0.0;
-    }
-    for (std::size_t j = 0; j < c; ++j) {
-        for (std::size_t i = 0; i < kTile; ++i) {
-            tile.termSum[i] += t[j * kTile + i];
-            tile.zeros[i] += d[j * kTile + i] == 0.0 ? 1.0 : 0.0;
-        }
-    }
-    for (std::size_t i = 0; i < kTile; ++i) {
         // S is 0 only when every distance is 0, and then no quotient is used.
         tile.inverse[i] = 1.0 / (tile.termSum[i] > 0.0 ? tile.termSum[i] : 1.0);
     }
@@ -209,21 +331,44 @@ ALWAYS_INLINE void Memberships(Tile& tile, const MembershipRule& rule,
     for (std::size_t i = 0; i < kTile; ++i) {
         anyZero |= tile.zeros[i] != 0.0 ? 1 : 0;
     }
+    // t_j x (1 / S) is exactly t_j / S where t_j is 1 or a power of two, so for the ties that
+    // Terms makes exact.
     if (anyZero == 0) {
         for (std::size_t j = 0; j < c; ++j) {
             for (std::size_t i = 0; i < kTile; ++i) {
                 u[j * kTile + i] = t[j * kTile + i] * tile.inverse[i];
             }
         }
+    } else {
+        for (std::size_t j = 0; j < c; ++j) {
+            for (std::size_t i = 0; i < kTile; ++i) {
+                const std::size_t k = j * kTile + i;
+                const double denominator = kCoincident * tile.zeros[i] * t[k] + tile.termSum[i];
+                const double near = t[k] / (denominator > 0.0 ? denominator : 1.0);
+                const double value = tile.zeros[i] != 0.0 ? near : t[k] * tile.inverse[i];
+                u[k] = d[k] == 0.0 ? 1.0 : value;
+            }
+        }
+    }
+    if (rule.path != PowerPath::General) {
         return;
     }
-    for (std::size_t j = 0; j < c; ++j) {
-        for (std::size_t i = 0; i < kTile; ++i) {
-            const std::size_t k = j * kTile + i;
-            const double denominator = kCoincident * tile.zeros[i] * t[k] + tile.termSum[i];
-            const double near = t[k] / (denominator > 0.0 ? denominator : 1.0);
-            const double value = tile.zeros[i] != 0.0 ? near : t[k] * tile.inverse[i];
-            u[k] = d[k] == 0.0 ? 1.0 : value;
+    // Every distance equal and none 0: the ratio form gives 1 / (1 + 1 + ... + 1). Rare, so the
+    // tile is searched for one before any row is rewritten.
+    const auto allEqual = static_cast<double>(c);
+    int anyAllEqual = 0;
+    for (std::size_t i = 0; i < kTile; ++i) {
+        anyAllEqual |= tile.equalToFirst[i] == allEqual && tile.zeros[i] == 0.0 ? 1 : 0;
+    }
+    if (anyAllEqual == 0) {
+        return;
+    }
+    const double share = 1.0 / allEqual;
+    for (std::size_t i = 0; i < kTile; ++i) {
+        if (tile.equalToFirst[i] == allEqual && tile.zeros[i] == 0.0) {
+            for (std::size_t j = 0; j < c; ++j) {
+                u[j * kTile + i] = share;
+            }
         }
     }
 }
@@ -237,6 +382,10 @@ ALWAYS_INLINE void Weights(Tile& tile, const MembershipRule& rule) {
     double* base = tile.distance.data(); // distances are no longer needed
     if (rule.path == PowerPath::Crisp || rule.exponent == 1) {
         std::copy(u, u + size, w);
+        return;
+    }
+    if (rule.exponent == 0) {
+        std::fill(w, w + size, 1.0);
         return;
     }
     if (rule.exponent == 2) {
@@ -279,10 +428,14 @@ ALWAYS_INLINE void AddRow(double* sum, const double* x, double nw) {
 }
 
 // One tile's part of a pass: per cluster, n w x added to blue, green and red and n w to T.
-VECTOR_CLONES void PassTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
-                            const std::vector<double>& table, double* sums) {
-    Distances(tile, centres, rule.distance);
-    Memberships(tile, rule, table);
+ALWAYS_INLINE void PassTileBody(Tile& tile, const CentreColumns& centres,
+                                const MembershipRule& rule, const std::vector<double>& table,
+                                double* sums) {
+    // With m = 0 every weight is U^0 = 1, whatever the memberships: the pass needs none.
+    if (rule.exponent != 0) {
+        Distances(tile, centres, rule.distance);
+        Memberships(tile, rule, table);
+    }
     Weights(tile, rule);
     const double* w = tile.term.data();
     const std::size_t c = tile.c;
@@ -293,29 +446,97 @@ VECTOR_CLONES void PassTile(Tile& tile, const CentreColumns& centres, const Memb
     }
 }
 
-VECTOR_CLONES void SweepTile(Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
-                             const std::vector<double>& table) {
+ALWAYS_INLINE void SweepTileBody(Tile& tile, const CentreColumns& centres,
+                                 const MembershipRule& rule, const std::vector<double>& table) {
     Distances(tile, centres, rule.distance);
     Memberships(tile, rule, table);
 }
 
-std::size_t BlockCount(std::size_t samples) {
-    return (samples + kSamplesPerBlock - 1) / kSamplesPerBlock;
+// Each tile body compiled once per clone; the caller chooses by the rule's clone.
+[[gnu::noinline]] void PassTileBaseline(Tile& tile, const CentreColumns& centres,
+                                        const MembershipRule& rule,
+                                        const std::vector<double>& table, double* sums) {
+    PassTileBody(tile, centres, rule, table, sums);
 }
 
+[[gnu::noinline]] void SweepTileBaseline(Tile& tile, const CentreColumns& centres,
+                                         const MembershipRule& rule,
+                                         const std::vector<double>& table) {
+    SweepTileBody(tile, centres, rule, table);
+}
+
+#if HAS_AVX2_CLONE
+[[gnu::noinline]] AVX2_CLONE void PassTileAvx2(Tile& tile, const CentreColumns& centres,
+                                               const MembershipRule& rule,
+                                               const std::vector<double>& table, double* sums) {
+    PassTileBody(tile, centres, rule, table, sums);
+}
+
+[[gnu::noinline]] AVX2_CLONE void SweepTileAvx2(Tile& tile, const CentreColumns& centres,
+                                                const MembershipRule& rule,
+                                                const std::vector<double>& table) {
+    SweepTileBody(tile, centres, rule, table);
+}
+#endif
+
+bool RunsAvx2() {
+#if HAS_AVX2_CLONE
+    static const bool runs = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return runs;
+#else
+    return false;
+#endif
+}
+
+bool UseAvx2(const MembershipRule& rule) { return rule.clone == KernelClone::Avx2 && RunsAvx2(); }
+
+void PassTile(bool avx2, Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
+              const std::vector<double>& table, double* sums) {
+#if HAS_AVX2_CLONE
+    if (avx2) {
+        PassTileAvx2(tile, centres, rule, table, sums);
+        return;
+    }
+#endif
+    (void)avx2;
+    PassTileBaseline(tile, centres, rule, table, sums);
+}
+
+void SweepTile(bool avx2, Tile& tile, const CentreColumns& centres, const MembershipRule& rule,
+               const std::vector<double>& table) {
+#if HAS_AVX2_CLONE
+    if (avx2) {
+        SweepTileAvx2(tile, centres, rule, table);
+        return;
+    }
+#endif
+    (void)avx2;
+    SweepTileBaseline(tile, centres, rule, table);
+}
+
+// Loads the samples [first, end) of one block into `tile` a tile at a time and calls
+// body(first sample of the tile) for each.
 template <typename TileBody>
-void ForEachTile(const SampleView& samples, std::size_t block, Tile& tile, TileBody&& body) {
-    const std::size_t end = std::min(samples.size, (block + 1) * kSamplesPerBlock);
-    for (std::size_t first = block * kSamplesPerBlock; first < end; first += kTile) {
-        tile.Load(samples, first, std::min(kTile, end - first));
-        body(first);
+void ForEachTile(const SampleView& samples, std::size_t first, std::size_t end, Tile& tile,
+                 TileBody&& body) {
+    for (std::size_t start = first; start < end; start += kTile) {
+        tile.Load(samples, start, std::min(kTile, end - start));
+        body(start);
     }
 }
 
 } // namespace
 
+bool KernelCloneRuns(KernelClone clone) { return clone == KernelClone::Baseline || RunsAvx2(); }
+
+KernelClone FastestKernelClone() { return RunsAvx2() ? KernelClone::Avx2 : KernelClone::Baseline; }
+
 MembershipRule MakeMembershipRule(DistanceKind distance, std::uint8_t exponent) {
     MembershipRule rule;
+    rule.clone = FastestKernelClone();
     rule.distance = distance;
     rule.exponent = exponent;
     // m - 1 as a signed 16-bit value: m = 0 gives -1 and so q = -2.
@@ -382,21 +603,14 @@ std::vector<double> FcmPassSums(const SampleView& samples, const ClusterCentres&
                                 unsigned threads) {
     const std::size_t c = centres.size();
     const CentreColumns columns = Columns(centres);
-    const std::size_t blocks = BlockCount(samples.size);
-    std::vector<double> partial(blocks * c * 4, 0.0);
-    ParallelFor(blocks, threads, [&](std::size_t block) {
+    const bool avx2 = UseAvx2(rule);
+    const auto passBlock = [&](std::size_t first, std::size_t end, double* sums) {
         Tile tile(c);
-        double* sums = partial.data() + block * c * 4;
-        ForEachTile(samples, block, tile,
-                    [&](std::size_t) { PassTile(tile, columns, rule, table.Entries(), sums); });
-    });
-    std::vector<double> totals(c * 4, 0.0);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        for (std::size_t k = 0; k < c * 4; ++k) {
-            totals[k] += partial[block * c * 4 + k];
-        }
-    }
-    return totals;
+        ForEachTile(samples, first, end, tile, [&](std::size_t) {
+            PassTile(avx2, tile, columns, rule, table.Entries(), sums);
+        });
+    };
+    return SumOverBlocks<double>(samples.size, kSamplesPerBlock, c * 4, threads, passBlock);
 }
 
 std::uint8_t Defuzzify(const double* memberships, std::size_t c, Defuzzification defuzzification) {
@@ -442,21 +656,22 @@ std::uint8_t Defuzzify(const double* memberships, std::size_t c, Defuzzification
 
 FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres,
                         const MembershipRule& rule, const PowerTable& table,
-                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads) {
+                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads,
+                        MembershipSink* sink) {
     const std::size_t c = centres.size();
     const CentreColumns columns = Columns(centres);
-    const std::size_t blocks = BlockCount(samples.size);
-    const std::size_t stride = 2 * c + 1; // U^2 sums, U sums, all U^2
-    std::vector<double> partial(blocks * stride, 0.0);
+    const bool avx2 = UseAvx2(rule);
     FcmSweep sweep;
     sweep.labels.resize(samples.size);
-    ParallelFor(blocks, threads, [&](std::size_t block) {
+    const auto sweepBlock = [&](std::size_t first, std::size_t end, double* sums) {
         Tile tile(c);
-        double* sums = partial.data() + block * stride;
         std::vector<double> row(c);
-        ForEachTile(samples, block, tile, [&](std::size_t first) {
-            SweepTile(tile, columns, rule, table.Entries());
+        ForEachTile(samples, first, end, tile, [&](std::size_t start) {
+            SweepTile(avx2, tile, columns, rule, table.Entries());
             const double* u = tile.membership.data();
+            if (sink != nullptr) {
+                sink->Take(start, tile.count, u, kTile);
+            }
             for (std::size_t i = 0; i < tile.count; ++i) {
                 const double rows = rowsPerPixel ? tile.weight[i] : 1.0;
                 double rowSquares = 0.0; // the row's own sum first: one long chain is slow
@@ -469,20 +684,17 @@ FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres
                     rowSquares += square;
                 }
                 sums[2 * c] += rowSquares;
-                sweep.labels[first + i] = Defuzzify(row.data(), c, defuzzification);
+                sweep.labels[start + i] = Defuzzify(row.data(), c, defuzzification);
             }
         });
-    });
-    sweep.squares.assign(c, 0.0);
-    sweep.sums.assign(c, 0.0);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const double* sums = partial.data() + block * stride;
-        for (std::size_t j = 0; j < c; ++j) {
-            sweep.squares[j] += sums[j];
-            sweep.sums[j] += sums[c + j];
-        }
-        sweep.allSquares += sums[2 * c];
-    }
+    };
+    // U^2 sums of the clusters, their U sums, then the U^2 sum of all of them.
+    const std::vector<double> totals =
+        SumOverBlocks<double>(samples.size, kSamplesPerBlock, 2 * c + 1, threads, sweepBlock);
+    sweep.squares.assign(totals.begin(), totals.begin() + static_cast<std::ptrdiff_t>(c));
+    sweep.sums.assign(totals.begin() + static_cast<std::ptrdiff_t>(c),
+                      totals.begin() + static_cast<std::ptrdiff_t>(2 * c));
+    sweep.allSquares = totals[2 * c];
     return sweep;
 }
 
@@ -492,7 +704,7 @@ void SampleMemberships(const std::uint8_t* bgr, const ClusterCentres& centres,
     const SampleView one{colour, nullptr, 1};
     Tile tile(centres.size());
     tile.Load(one, 0, 1);
-    SweepTile(tile, Columns(centres), rule, {});
+    SweepTile(UseAvx2(rule), tile, Columns(centres), rule, {});
     for (std::size_t j = 0; j < centres.size(); ++j) {
         memberships[j] = tile.membership[j * kTile];
     }

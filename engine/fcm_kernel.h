@@ -21,13 +21,26 @@ enum class PowerPath {
     Crisp,         // m = 1: q is infinite; the limit of the memberships is 0 or 1
 };
 
+// The compiled forms of the tile loops. Both do the same operations in the same order and give
+// the same bits; the AVX2 one is faster on a processor that has AVX2.
+enum class KernelClone { Baseline, Avx2 };
+
+// Whether this processor can run `clone` (AVX2 also needs a build for x86-64 with GCC).
+bool KernelCloneRuns(KernelClone clone);
+
+// The fastest clone this processor runs.
+KernelClone FastestKernelClone();
+
 struct MembershipRule {
     DistanceKind distance = DistanceKind::Euclidean;
     std::uint8_t exponent = 2; // m: weights are U^m
     double q = 2.0;            // 2 / (m - 1), m - 1 as a signed 16-bit value
     PowerPath path = PowerPath::Square;
+    // The loops that compute the rule; one this processor cannot run is replaced by the baseline.
+    KernelClone clone = KernelClone::Baseline;
 };
 
+// The rule for `distance` and `exponent`, computed by the fastest clone.
 MembershipRule MakeMembershipRule(DistanceKind distance, std::uint8_t exponent);
 
 // pow(d, -q) for whole distances 0..n-1 (entry 0 holds 0), grown as the centres require. The
@@ -60,12 +73,26 @@ struct FcmSweep {
     double allSquares = 0.0;          // sum over rows and clusters of U^2
 };
 
+// Takes the memberships the output sweep computes, a tile of samples at a time, so a caller can
+// keep what it needs of them (a map per cluster, a sum) without an N x c matrix. Called from the
+// sweep's threads, at the same time for different samples; every sample comes exactly once.
+class MembershipSink {
+  public:
+    virtual ~MembershipSink() = default;
+    // Samples first .. first + count - 1: the membership of sample first + i in cluster j + 1 is
+    // memberships[j * stride + i].
+    virtual void Take(std::size_t first, std::size_t count, const double* memberships,
+                      std::size_t stride) = 0;
+};
+
 // Recomputes the memberships from `centres` (those the last pass started from), chooses every
-// sample's cluster and gathers the validity sums. With `rowsPerPixel` a sample stands for as many
-// rows as its weight (every-pixel mode through the histogram); otherwise for one row.
+// sample's cluster and gathers the validity sums; `sink`, when given, takes the memberships too.
+// With `rowsPerPixel` a sample stands for as many rows as its weight (every-pixel mode through
+// the histogram); otherwise for one row.
 FcmSweep FcmOutputSweep(const SampleView& samples, const ClusterCentres& centres,
                         const MembershipRule& rule, const PowerTable& table,
-                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads);
+                        Defuzzification defuzzification, bool rowsPerPixel, unsigned threads,
+                        MembershipSink* sink = nullptr);
 
 // The memberships of one sample in clusters 1..c (into `memberships`), for tests and tools.
 void SampleMemberships(const std::uint8_t* bgr, const ClusterCentres& centres,

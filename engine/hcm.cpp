@@ -1,21 +1,17 @@
 #include "hcm.h"
 
 #include "argument_checks.h"
-#include "colour_histogram.h"
 #include "parallel.h"
 #include "rounding.h"
 #include "sample_set.h"
 #include "vector_clones.h"
 
 #include <algorithm>
-#include <optional>
-#include <stdexcept>
-#include <string>
+#include <utility>
 
 namespace {
 
-// Fixed blocks of samples: each block's sums depend on the block alone, so the totals are the
-// same whatever the number of threads.
+// Samples per block of the pass sums (SumOverBlocks), and per tile of the assignment loops.
 constexpr std::size_t kSamplesPerBlock = 1 << 14;
 constexpr std::size_t kTile = 256;
 
@@ -69,106 +65,88 @@ VECTOR_CLONES void AssignBlock(const SampleView& samples, std::size_t first, std
 // once a cluster holds about 8.4 million pixels.
 std::vector<std::int64_t> AssignAll(const SampleView& samples, const ClusterCentres& centres,
                                     std::vector<std::uint8_t>& labels, unsigned threads) {
-    const std::size_t c = centres.size();
-    const std::size_t blocks = (samples.size + kSamplesPerBlock - 1) / kSamplesPerBlock;
-    std::vector<std::int64_t> partial(blocks * c * 4, 0);
-    ParallelFor(blocks, threads, [&](std::size_t block) {
-        const std::size_t first = block * kSamplesPerBlock;
-        const std::size_t end = std::min(samples.size, first + kSamplesPerBlock);
-        AssignBlock(samples, first, end, centres, labels.data(), partial.data() + block * c * 4);
-    });
-    std::vector<std::int64_t> totals(c * 4, 0);
-    for (std::size_t block = 0; block < blocks; ++block) {
-        for (std::size_t i = 0; i < c * 4; ++i) {
-            totals[i] += partial[block * c * 4 + i];
-        }
-    }
-    return totals;
+    const auto assignBlock = [&](std::size_t first, std::size_t end, std::int64_t* sums) {
+        AssignBlock(samples, first, end, centres, labels.data(), sums);
+    };
+    return SumOverBlocks<std::int64_t>(samples.size, kSamplesPerBlock, centres.size() * 4, threads,
+                                       assignBlock);
 }
 
 std::int64_t Square(std::int64_t v) { return v * v; }
 
 } // namespace
 
+ClusterCentres RandomColourCentres(std::uint8_t clusters, RandomSource& random) {
+    ClusterCentres centres(clusters);
+    for (Centre& centre : centres) {
+        centre.red = RoundHalfEven(static_cast<double>(random.Draw()) * 255.0);
+        centre.green = RoundHalfEven(static_cast<double>(random.Draw()) * 255.0);
+        centre.blue = RoundHalfEven(static_cast<double>(random.Draw()) * 255.0);
+    }
+    return centres;
+}
+
+std::int64_t HcmPass(const SampleView& samples, const ClusterCentres& current, ClusterCentres& next,
+                     std::vector<std::uint8_t>& labels, unsigned threads) {
+    const std::vector<std::int64_t> sums = AssignAll(samples, current, labels, threads);
+    std::int64_t shift = 0; // at most 255 x 3 x 255^2: exact
+    for (std::size_t k = 0; k < current.size(); ++k) {
+        const std::int64_t* sum = sums.data() + 4 * k;
+        if (sum[3] != 0) {
+            // Channel sums are never negative, so integer division truncates toward zero: the
+            // mean is rounded down, not to nearest.
+            next[k].blue = static_cast<std::int32_t>(sum[0] / sum[3]);
+            next[k].green = static_cast<std::int32_t>(sum[1] / sum[3]);
+            next[k].red = static_cast<std::int32_t>(sum[2] / sum[3]);
+        }
+        shift += Square(current[k].red - next[k].red) + Square(current[k].green - next[k].green) +
+                 Square(current[k].blue - next[k].blue);
+    }
+    return shift;
+}
+
+bool HcmPassesEnd(std::int32_t passes, std::int64_t shift, std::size_t clusters,
+                  std::int32_t maxIterations, std::int32_t minDistance) {
+    return shift < WrappingProduct32(static_cast<std::int32_t>(clusters), minDistance) ||
+           passes >= maxIterations;
+}
+
 HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& display,
                  std::int32_t maxIterations, std::int32_t minDistance, bool suppressPainting,
                  EngineContext& context, const ClusterCentres* initialCentres) {
     CheckClusterCount(clusters);
-    CheckInitialCentres(clusters, initialCentres, 0, 255, "is outside 0..255");
+    CheckHcmInitialCentres(clusters, initialCentres);
     const std::int32_t passLimit = std::max<std::int32_t>(1, maxIterations);
     ReportProgress(context, EngineStage::Reading, 0, passLimit, 0.0);
-    PixelBuffer pixels = ReadPixelBuffer(source);
-    const std::size_t n = pixels.PixelCount();
-    if (n == 0) {
-        throw std::invalid_argument("picture of " + std::to_string(pixels.width) + " x " +
-                                    std::to_string(pixels.height) +
-                                    " pixels has nothing to cluster");
-    }
-    const std::size_t c = clusters;
-    ClusterCentres current(c);
-    ClusterCentres next(c); // keeps its value for a cluster that loses all its pixels
+    PixelBuffer pixels = ReadPixelsToCluster(source);
 
     ReportProgress(context, EngineStage::Initialising, 0, passLimit, 0.0);
     context.random.Reseed();
-    if (initialCentres != nullptr) {
-        current = *initialCentres;
-    } else {
-        for (Centre& centre : current) {
-            centre.red = RoundHalfEven(static_cast<double>(context.random.Draw()) * 255.0);
-            centre.green = RoundHalfEven(static_cast<double>(context.random.Draw()) * 255.0);
-            centre.blue = RoundHalfEven(static_cast<double>(context.random.Draw()) * 255.0);
-        }
-    }
-
+    ClusterCentres current =
+        initialCentres ? *initialCentres : RandomColourCentres(clusters, context.random);
+    ClusterCentres next(clusters); // keeps its value for a cluster that loses all its pixels
     // Pixels of one colour always share their nearest centre, so clustering the distinct colours
     // weighted by their counts gives exactly the same integer sums, labels and centres, at the
     // cost of the colours rather than the pixels.
     const unsigned threads = WorkerCount(context.threads);
-    const std::optional<ColourHistogram> histogram =
-        HistogramLikelyToPay(pixels) ? BuildColourHistogram(pixels, n / 2, threads) : std::nullopt;
-    const SampleView samples = histogram ? HistogramSamples(*histogram) : PixelSamples(pixels);
-    std::vector<std::uint8_t> labels(samples.size);
+    const RunSamples samples = ChooseSamples(pixels, false, threads);
+    const SampleView view = samples.View();
+    std::vector<std::uint8_t> labels(view.size);
 
     ReportProgress(context, EngineStage::Iterating, 0, passLimit, 0.0);
-    const std::int32_t threshold = WrappingProduct32(static_cast<std::int32_t>(c), minDistance);
     std::int32_t passes = 0;
-    for (;;) {
+    std::int64_t shift = 0;
+    do {
         ++passes;
-        const std::vector<std::int64_t> sums = AssignAll(samples, current, labels, threads);
-        std::int64_t shift = 0; // at most 255 x 3 x 255^2: exact
-        for (std::size_t k = 0; k < c; ++k) {
-            const std::int64_t* sum = sums.data() + 4 * k;
-            if (sum[3] != 0) {
-                // Channel sums are never negative, so integer division truncates toward zero: the
-                // mean is rounded down, not to nearest.
-                next[k].blue = static_cast<std::int32_t>(sum[0] / sum[3]);
-                next[k].green = static_cast<std::int32_t>(sum[1] / sum[3]);
-                next[k].red = static_cast<std::int32_t>(sum[2] / sum[3]);
-            }
-            shift += Square(current[k].red - next[k].red) +
-                     Square(current[k].green - next[k].green) +
-                     Square(current[k].blue - next[k].blue);
-            current[k] = next[k];
-        }
+        shift = HcmPass(view, current, next, labels, threads);
+        current = next;
         ReportProgress(context, EngineStage::Iterating, passes, passLimit,
                        static_cast<double>(passes) / passLimit);
-        if (shift < threshold || passes >= maxIterations) {
-            break;
-        }
-    }
+    } while (!HcmPassesEnd(passes, shift, clusters, maxIterations, minDistance));
 
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
     if (!suppressPainting) {
-        std::vector<std::uint8_t> pixelLabels;
-        if (histogram) {
-            pixelLabels.resize(n);
-            for (std::size_t k = 0; k < n; ++k) {
-                pixelLabels[k] = labels[static_cast<std::size_t>(histogram->pixelMap[k])];
-            }
-        } else {
-            pixelLabels = std::move(labels);
-        }
-        PaintClusters(pixels, pixelLabels, next);
+        PaintClusters(pixels, samples.PixelLabels(std::move(labels)), next);
         ShowPixelBuffer(pixels, display);
     }
     SaveClusterLayers(pixels, source, next, context);

@@ -9,10 +9,8 @@
 #include <vector>
 
 unsigned WorkerCount(unsigned requested) {
-    if (requested != 0) {
-        return requested;
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return requested == 0 ? cores : std::min(requested, cores);
 }
 
 void ParallelFor(std::size_t count, unsigned threads,

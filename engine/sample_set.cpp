@@ -29,6 +29,16 @@ PixelBuffer ReadPixelBuffer(const Picture& picture) {
     return pixels;
 }
 
+PixelBuffer ReadPixelsToCluster(const Picture& picture) {
+    PixelBuffer pixels = ReadPixelBuffer(picture);
+    if (pixels.PixelCount() == 0) {
+        throw std::invalid_argument("picture of " + std::to_string(pixels.width) + " x " +
+                                    std::to_string(pixels.height) +
+                                    " pixels has nothing to cluster");
+    }
+    return pixels;
+}
+
 SampleSet BuildSampleSet(const PixelBuffer& pixels) {
     ColourHistogram histogram = *BuildColourHistogram(pixels);
     SampleSet set;

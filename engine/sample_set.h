@@ -21,6 +21,10 @@ struct SampleSet {
 // A new buffer holding the picture's bitmap.
 PixelBuffer ReadPixelBuffer(const Picture& picture);
 
+// The same, for a routine that clusters it: throws std::invalid_argument when the picture has no
+// pixel.
+PixelBuffer ReadPixelsToCluster(const Picture& picture);
+
 SampleSet BuildSampleSet(const PixelBuffer& pixels);
 
 // Paints every pixel with the centre of its cluster: labels hold 1..c per raster number. Stores

@@ -3,6 +3,7 @@
 #include "button.h"
 #include "check_box.h"
 #include "frm_fcm_layout_table.h"
+#include "frm_fcm_rules.h"
 #include "host_colours.h"
 #include "my_text_box.h"
 #include "picture_loader.h"
@@ -20,12 +21,16 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +44,8 @@ const QString kTitle = QStringLiteral("图像聚类");
 const QString kIconPath = QStringLiteral(":/icon/app.png");
 constexpr ColourValue kSystemInactiveCaption = kSystemColourFlag | 3u;
 constexpr int kContainerBorder = 2; // the sunken frame of a picture box, pixels
+constexpr int kBusyVeilAlpha = 150; // of 255: how much the veil hides of the form below it
+constexpr int kWheelStep = 120;     // eighths of a degree: one notch of a common mouse wheel
 
 // The widget that takes the keyboard focus for `control`: itself, or the first part of it
 // that accepts focus by the Tab key (the radio button's mark, the text box's editor).
@@ -53,6 +60,12 @@ QWidget* FocusTarget(QWidget* control) {
         }
     }
     return nullptr;
+}
+
+// Whether a control of `kind` is a library widget, which loads its start values from the form.
+bool LoadsStoredValues(ControlKind kind) {
+    return kind == ControlKind::TextBox || kind == ControlKind::RadioButton ||
+           kind == ControlKind::CheckBox || kind == ControlKind::Button;
 }
 
 // Container: a sunken frame around an inner area that clips the display.
@@ -72,6 +85,23 @@ QWidget* MakeContainer(QWidget* parent, const QRect& geometry, QWidget** innerAr
     *innerArea = inner;
     return frame;
 }
+
+// Drawn over the whole form while a run goes: greys what lies below and takes the pointer, so
+// that the controls below see neither hover nor clicks and the busy pointer shows over them.
+class BusyVeilWidget final : public QWidget {
+  public:
+    explicit BusyVeilWidget(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("BusyVeil"));
+        setCursor(Qt::BusyCursor);
+        hide();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), FrmFcm::BusyVeilColour());
+    }
+};
 
 } // namespace
 
@@ -109,90 +139,13 @@ FrmFcm::FrmFcm(WidgetHost& host, const PropertyStore& form, QWidget* parent) : Q
     host.properties() = form;
     build(host);
     connectIntents();
+    setAcceptDrops(true);
 }
 
 void FrmFcm::build(WidgetHost& host) {
     QList<QWidget*> tabOrder;
     for (const ControlPlacement& placement : FrmFcmControls()) {
-        const QString key = ControlKey(placement);
-        QWidget* parent = this;
-        if (placement.container != nullptr) {
-            const QString containerKey = QString::fromUtf8(placement.container);
-            parent = containerKey == QStringLiteral("Container") ? m_containerArea
-                                                                 : m_controls.value(containerKey);
-            if (parent == nullptr) {
-                throw std::logic_error("container placed after its control: " + key.toStdString());
-            }
-        }
-        const QString caption = QString::fromUtf8(placement.caption);
-
-        QWidget* control = nullptr;
-        bool stored = false; // a library widget that loads its start values from the form
-        switch (placement.kind) {
-        case ControlKind::Frame: {
-            auto* frame = new QGroupBox(caption, parent);
-            // An etched line with the caption set into it, and no fill of its own, so the
-            // form's colour shows behind the option buttons as around them.
-            if (m_frameStyle == nullptr) {
-                m_frameStyle = QStyleFactory::create(QStringLiteral("Windows"));
-                if (m_frameStyle != nullptr) {
-                    m_frameStyle->setParent(this);
-                }
-            }
-            if (m_frameStyle != nullptr) {
-                frame->setStyle(m_frameStyle);
-            }
-            control = frame;
-            break;
-        }
-        case ControlKind::Label: {
-            auto* label = new QLabel(caption, parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            control = label;
-            break;
-        }
-        case ControlKind::TextBox:
-            control = new MyTextBox(host, parent);
-            stored = true;
-            break;
-        case ControlKind::RadioButton: {
-            auto* radio = new RadioButton(host, parent);
-            radio->setIndex(static_cast<qint16>(placement.index));
-            control = radio;
-            stored = true;
-            break;
-        }
-        case ControlKind::CheckBox:
-            control = new CheckBox(host, parent);
-            stored = true;
-            break;
-        case ControlKind::Button:
-            control = new Button(host, parent);
-            stored = true;
-            break;
-        case ControlKind::PictureBox:
-            if (key == QStringLiteral("Container")) {
-                control = MakeContainer(parent, placement.geometry, &m_containerArea);
-            } else {
-                auto* box = new QtPictureBox(parent);
-                box->setBackColor(ColourFromValue(
-                    key == QStringLiteral("Pic") ? kSystemInactiveCaption : kSystemButtonFace));
-                control = box;
-            }
-            break;
-        }
-        control->setObjectName(key);
-        control->setGeometry(placement.geometry);
-        if (key == QStringLiteral("Pic")) {
-            m_picLeft = static_cast<float>(placement.geometry.left());
-            m_picTop = static_cast<float>(placement.geometry.top());
-        }
-        m_controls.insert(key, control);
-        if (stored) {
-            host.loadControl(control);
-        }
-        if (QWidget* target = FocusTarget(control)) {
+        if (QWidget* target = FocusTarget(placeControl(host, placement))) {
             tabOrder.append(target);
         }
     }
@@ -204,8 +157,85 @@ void FrmFcm::build(WidgetHost& host) {
         Pic().SetPicture(*builtin.picture);
     }
     PicTemp().hide();
+    buildRunControls();
+}
 
-    // The run's progress stands where the time label is, the cancel button at its right.
+QWidget* FrmFcm::placeControl(WidgetHost& host, const ControlPlacement& placement) {
+    const QString key = ControlKey(placement);
+    QWidget* parent = this;
+    if (placement.container != nullptr) {
+        const QString containerKey = QString::fromUtf8(placement.container);
+        parent = containerKey == QStringLiteral("Container") ? m_containerArea
+                                                             : m_controls.value(containerKey);
+        if (parent == nullptr) {
+            throw std::logic_error("container placed after its control: " + key.toStdString());
+        }
+    }
+    QWidget* control = makeControl(host, placement, key, parent);
+    control->setObjectName(key);
+    control->setGeometry(placement.geometry);
+    if (key == QStringLiteral("Pic")) {
+        m_picLeft = static_cast<float>(placement.geometry.left());
+        m_picTop = static_cast<float>(placement.geometry.top());
+    }
+    m_controls.insert(key, control);
+    if (LoadsStoredValues(placement.kind)) {
+        host.loadControl(control);
+    }
+    return control;
+}
+
+QWidget* FrmFcm::makeControl(WidgetHost& host, const ControlPlacement& placement,
+                             const QString& key, QWidget* parent) {
+    const QString caption = QString::fromUtf8(placement.caption);
+    switch (placement.kind) {
+    case ControlKind::Frame: {
+        auto* frame = new QGroupBox(caption, parent);
+        // An etched line with the caption set into it, and no fill of its own, so the
+        // form's colour shows behind the option buttons as around them.
+        if (m_frameStyle == nullptr) {
+            m_frameStyle = QStyleFactory::create(QStringLiteral("Windows"));
+            if (m_frameStyle != nullptr) {
+                m_frameStyle->setParent(this);
+            }
+        }
+        if (m_frameStyle != nullptr) {
+            frame->setStyle(m_frameStyle);
+        }
+        return frame;
+    }
+    case ControlKind::Label: {
+        auto* label = new QLabel(caption, parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    case ControlKind::TextBox:
+        return new MyTextBox(host, parent);
+    case ControlKind::RadioButton: {
+        auto* radio = new RadioButton(host, parent);
+        radio->setIndex(static_cast<qint16>(placement.index));
+        return radio;
+    }
+    case ControlKind::CheckBox:
+        return new CheckBox(host, parent);
+    case ControlKind::Button:
+        return new Button(host, parent);
+    case ControlKind::PictureBox: {
+        if (key == QStringLiteral("Container")) {
+            return MakeContainer(parent, placement.geometry, &m_containerArea);
+        }
+        auto* box = new QtPictureBox(parent);
+        box->setBackColor(ColourFromValue(key == QStringLiteral("Pic") ? kSystemInactiveCaption
+                                                                       : kSystemButtonFace));
+        return box;
+    }
+    }
+    throw std::logic_error("control of no known kind: " + key.toStdString());
+}
+
+// The run's progress stands where the time label is, the cancel button at its right.
+void FrmFcm::buildRunControls() {
     const QRect time = LblTime().geometry();
     constexpr int kCancelWidth = 52;
     m_runProgress = new QProgressBar(this);
@@ -220,8 +250,46 @@ void FrmFcm::build(WidgetHost& host) {
     m_cmdCancel->setGeometry(time.right() + 1 - kCancelWidth, time.top() - 2, kCancelWidth,
                              time.height() + 4);
     m_cmdCancel->setFocusPolicy(Qt::NoFocus);
+    m_cmdCancel->setCursor(Qt::ArrowCursor); // live while the form around it shows busy
     m_cmdCancel->hide();
     connect(m_cmdCancel, &QPushButton::clicked, this, &FrmFcm::cancelRequested);
+    m_busyVeil = new BusyVeilWidget(this);
+
+    buildPictureMenu();
+}
+
+void FrmFcm::buildPictureMenu() {
+    m_pictureMenu = new QMenu(this);
+    m_pictureMenu->setObjectName(QStringLiteral("PictureMenu"));
+    m_pictureMenu->setFont(font());
+    m_fitAction = m_pictureMenu->addAction(QStringLiteral("适应窗口"));
+    m_actualSizeAction = m_pictureMenu->addAction(QStringLiteral("实际大小"));
+    m_zoomInAction = m_pictureMenu->addAction(QStringLiteral("放大"));
+    m_zoomOutAction = m_pictureMenu->addAction(QStringLiteral("缩小"));
+    m_pictureMenu->addSeparator();
+    m_showSourceAction = m_pictureMenu->addAction(QStringLiteral("显示原图"));
+    m_showSourceAction->setCheckable(true);
+    ShowPictureMenuState(true, true, true, false);
+
+    // Pic passes the right click on to the area it stands in, so both open the menu.
+    m_containerArea->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_containerArea, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { m_pictureMenu->popup(m_containerArea->mapToGlobal(at)); });
+    m_containerArea->installEventFilter(this);
+}
+
+void FrmFcm::ShowPictureMenuState(bool canZoomIn, bool canZoomOut, bool sourceShown,
+                                  bool resultKept) {
+    m_zoomInAction->setEnabled(canZoomIn);
+    m_zoomOutAction->setEnabled(canZoomOut);
+    m_showSourceAction->setChecked(sourceShown);
+    m_showSourceAction->setEnabled(resultKept);
+}
+
+QColor FrmFcm::BusyVeilColour() {
+    QColor colour = ColourFromValue(kSystemButtonFace);
+    colour.setAlpha(kBusyVeilAlpha);
+    return colour;
 }
 
 void FrmFcm::ShowRunning(bool running) {
@@ -234,9 +302,16 @@ void FrmFcm::ShowRunning(bool running) {
         m_runProgress->setFormat(QString());
         qApp->installEventFilter(this);
         setCursor(Qt::BusyCursor);
+        m_pictureMenu->hide();
+        m_busyVeil->setGeometry(rect());
+        m_busyVeil->show();
+        m_busyVeil->raise();
+        m_runProgress->raise();
+        m_cmdCancel->raise();
     } else {
         qApp->removeEventFilter(this);
         unsetCursor();
+        m_busyVeil->hide();
     }
     LblTime().setVisible(!running);
     m_runProgress->setVisible(running);
@@ -248,9 +323,31 @@ void FrmFcm::ShowRunProgress(int percent, const QString& text) {
     m_runProgress->setFormat(text);
 }
 
+bool FrmFcm::zoomByWheel(QWheelEvent& event) {
+    if (!event.modifiers().testFlag(Qt::ControlModifier)) {
+        m_wheelAngle = 0;
+        return false; // the wheel alone does nothing over the picture
+    }
+    // A fine-grained wheel or touchpad reports parts of a notch; they add up to whole steps.
+    m_wheelAngle += event.angleDelta().y();
+    const int steps = m_wheelAngle / kWheelStep;
+    m_wheelAngle -= steps * kWheelStep;
+    event.accept();
+    if (steps != 0) {
+        emit zoomAtRequested(steps, event.position());
+    }
+    return true;
+}
+
 bool FrmFcm::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_running) {
+        if (watched == m_containerArea && event->type() == QEvent::Wheel) {
+            return zoomByWheel(*static_cast<QWheelEvent*>(event));
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!m_running || widget == nullptr || widget->window() != this) {
+    if (widget == nullptr || widget->window() != this) {
         return QWidget::eventFilter(watched, event);
     }
     switch (event->type()) {
@@ -267,6 +364,11 @@ bool FrmFcm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
         // Hover is harmless; a move with a button held would drag the picture.
         return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        event->ignore(); // nothing is dropped anywhere on the window meanwhile
+        return true;
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
@@ -277,6 +379,44 @@ bool FrmFcm::eventFilter(QObject* watched, QEvent* event) {
     default:
         return QWidget::eventFilter(watched, event);
     }
+}
+
+namespace {
+
+// Takes a drag of a local file as a copy, or as a link where the source offers no copy; refuses
+// a drag that offers neither (a move would take the file from where it is) or carries no file.
+bool AcceptFileDrag(QDropEvent& event) {
+    const QMimeData* data = event.mimeData();
+    if (data == nullptr || DroppedFilePath(data->urls()).isEmpty()) {
+        event.ignore();
+        return false;
+    }
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event.possibleActions().testFlag(action)) {
+            event.setDropAction(action);
+            event.accept();
+            return true;
+        }
+    }
+    event.ignore();
+    return false;
+}
+
+} // namespace
+
+void FrmFcm::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(*event); }
+
+void FrmFcm::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(*event); }
+
+void FrmFcm::dropEvent(QDropEvent* event) {
+    if (!AcceptFileDrag(*event)) {
+        return;
+    }
+    // The picture opens once the drop is over: a message it may show must not hold the
+    // source of the drag waiting.
+    const QString path = DroppedFilePath(event->mimeData()->urls());
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit fileDropped(path); }, Qt::QueuedConnection);
 }
 
 void FrmFcm::connectIntents() {
@@ -300,6 +440,12 @@ void FrmFcm::connectIntents() {
 
     connect(&Pic(), &QtPictureBox::MouseDown, this, &FrmFcm::picMouseDown);
     connect(&Pic(), &QtPictureBox::MouseMove, this, &FrmFcm::picMouseMove);
+
+    connect(m_fitAction, &QAction::triggered, this, &FrmFcm::fitRequested);
+    connect(m_actualSizeAction, &QAction::triggered, this, &FrmFcm::actualSizeRequested);
+    connect(m_zoomInAction, &QAction::triggered, this, &FrmFcm::zoomInRequested);
+    connect(m_zoomOutAction, &QAction::triggered, this, &FrmFcm::zoomOutRequested);
+    connect(m_showSourceAction, &QAction::triggered, this, &FrmFcm::showSourceRequested);
 }
 
 template <typename Widget> Widget& FrmFcm::control(const QString& key) const {

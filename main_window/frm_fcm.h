@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QPointF>
 #include <QSizeF>
@@ -10,13 +11,20 @@
 
 class Button;
 class CheckBox;
+struct ControlPlacement;
 class MyTextBox;
 class PropertyStore;
+class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStyle;
 class QtPictureBox;
+class QWheelEvent;
 class RadioButton;
 class WidgetHost;
 
@@ -61,9 +69,9 @@ class FrmFcm : public QWidget {
     // Container's inner area, in which Pic is placed.
     QWidget& ContainerArea() const;
 
-    // Pic's inner size and its position in Container's inner area, pixels. The position is
-    // kept in single precision, as the window's handlers compute it; Pic stands at the
-    // nearest whole pixel.
+    // Pic's inner size as shown (its picture's size times its zoom) and its position in
+    // Container's inner area, pixels. The position is kept in single precision, as the window's
+    // handlers compute it; Pic stands at the nearest whole pixel.
     QSizeF ContainerInnerSize() const;
     QSizeF PicInnerSize() const;
     QPointF PicPosition() const { return {m_picLeft, m_picTop}; }
@@ -73,15 +81,33 @@ class FrmFcm : public QWidget {
     void CentreOnScreen();
 
     // While a run goes on the window takes no input but Esc and "取消" (both ask to cancel), shows
-    // the busy cursor and the run's progress in place of the time label, and keeps repainting.
-    // The controls keep their own state: their Enabled properties have looks and stored values
-    // of their own, so input is held back before it reaches them instead.
+    // the run's progress in place of the time label, and keeps repainting. A veil over the whole
+    // form greys every control that ignores input and shows the busy pointer over them; the
+    // progress and "取消" stand above it. The controls keep their own state: their Enabled
+    // properties have looks and stored values of their own, so input is held back before it
+    // reaches them and the veil alone gives the inactive look.
     void ShowRunning(bool running);
     bool IsShowingRun() const { return m_running; }
+    QWidget& BusyVeil() const { return *m_busyVeil; }
+    // The veil's colour; its alpha says how much of the form shows through.
+    static QColor BusyVeilColour();
     // `percent` of the whole run, and where it stands in words.
     void ShowRunProgress(int percent, const QString& text);
     QProgressBar& RunProgress() const { return *m_runProgress; }
     QPushButton& CmdCancel() const { return *m_cmdCancel; }
+
+    // The picture area's menu (right click on Container or Pic): "适应窗口", "实际大小", "放大",
+    // "缩小" and "显示原图". Each item only asks; what the menu offers is set by
+    // ShowPictureMenuState.
+    QMenu& PictureMenu() const { return *m_pictureMenu; }
+    QAction& FitAction() const { return *m_fitAction; }
+    QAction& ActualSizeAction() const { return *m_actualSizeAction; }
+    QAction& ZoomInAction() const { return *m_zoomInAction; }
+    QAction& ZoomOutAction() const { return *m_zoomOutAction; }
+    QAction& ShowSourceAction() const { return *m_showSourceAction; }
+    // "放大" and "缩小" are offered while a zoom step lies that way; "显示原图" is ticked while the
+    // picture last opened is on screen and offered while a run's result can take its place.
+    void ShowPictureMenuState(bool canZoomIn, bool canZoomOut, bool sourceShown, bool resultKept);
 
   signals:
     void openRequested();
@@ -96,14 +122,38 @@ class FrmFcm : public QWidget {
     void picMouseDown(int button, int shift, float x, float y);
     void picMouseMove(int button, int shift, float x, float y);
     void cancelRequested();
+    // The picture menu's items, and Ctrl + wheel over the picture area: `steps` zoom steps (up
+    // when positive) about `at`, a point of Container's inner area.
+    void fitRequested();
+    void actualSizeRequested();
+    void zoomInRequested();
+    void zoomOutRequested();
+    void zoomAtRequested(int steps, QPointF at);
+    void showSourceRequested();
+    // A file was dropped onto the window (the first local file of the drop), once the drop is
+    // over.
+    void fileDropped(const QString& path);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A drag that carries a local file is taken as a copy (never as a move: the file stays
+    // where it is) anywhere on the window that does not take the drag itself.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     template <typename Widget> Widget& control(const QString& key) const;
     void build(WidgetHost& host);
+    void buildPictureMenu();
+    // Makes, names, places and loads one control; returns it.
+    QWidget* placeControl(WidgetHost& host, const ControlPlacement& placement);
+    QWidget* makeControl(WidgetHost& host, const ControlPlacement& placement, const QString& key,
+                         QWidget* parent);
+    void buildRunControls();
     void connectIntents();
+    // Ctrl + wheel over the picture area; true when the event was taken.
+    bool zoomByWheel(QWheelEvent& event);
 
     QHash<QString, QWidget*> m_controls;
     QWidget* m_containerArea = nullptr;
@@ -112,7 +162,15 @@ class FrmFcm : public QWidget {
     float m_picTop = 0.0f;
     QProgressBar* m_runProgress = nullptr;
     QPushButton* m_cmdCancel = nullptr;
+    QWidget* m_busyVeil = nullptr;
     bool m_running = false;
+    QMenu* m_pictureMenu = nullptr;
+    QAction* m_fitAction = nullptr;
+    QAction* m_actualSizeAction = nullptr;
+    QAction* m_zoomInAction = nullptr;
+    QAction* m_zoomOutAction = nullptr;
+    QAction* m_showSourceAction = nullptr;
+    int m_wheelAngle = 0; // eighths of a degree turned with Ctrl held, not yet a whole step
 };
 
 // Lets the designer's font, "宋体" (SimSun), stand for a CJK font present on this machine.

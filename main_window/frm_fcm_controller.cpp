@@ -10,9 +10,11 @@
 #include "picture_file.h"
 #include "picture_loader.h"
 #include "qt_picture_box.h"
+#include "radio_button.h"
 #include "tick_clock.h"
 #include "user_dialogs.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QThread>
 
@@ -31,6 +33,16 @@ const QString kIterationName = QStringLiteral("最大迭代次数");
 const QString kMinDistanceName = QStringLiteral("最小收敛距离");
 
 QString WhatOf(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+
+// The index of the first button of an option group that shows selected; 0 when none does.
+int ShownSelection(const FrmFcm& window, RadioButton& (FrmFcm::*button)(int) const, int count) {
+    for (int index = 0; index < count; ++index) {
+        if ((window.*button)(index).Value()) {
+            return index;
+        }
+    }
+    return 0;
+}
 
 // Where a run stands, in words and in percent of the whole run: reading and initialisation
 // take the first tenth, the passes the next eight, the layers and the painting the last.
@@ -152,8 +164,15 @@ FrmFcmController::~FrmFcmController() {
 }
 
 void FrmFcmController::Load() {
-    m_options = SegmentOptions{};
+    // The first run uses what the user sees selected, before any button is clicked.
+    m_options.IniCenter = ShownSelection(m_window, &FrmFcm::RadIniCenter, 5);
+    m_options.PixelMode = ShownSelection(m_window, &FrmFcm::RadPixel, 2) == 1;
+    m_options.AntiFuzzy = ShownSelection(m_window, &FrmFcm::RadAntiFuzzy, 3);
+    m_options.Distance = ShownSelection(m_window, &FrmFcm::RadDistance, 3);
     m_source = m_window.Pic().HeldPicture();
+    m_result = QImage();
+    m_sourceShown = true;
+    showPictureState();
 }
 
 void FrmFcmController::Open() {
@@ -162,27 +181,42 @@ void FrmFcmController::Open() {
     }
     try {
         const QString path = m_dialogs.OpenFileName(&m_window, kOpenFilter);
-        if (path.isEmpty()) {
-            return;
+        if (!path.isEmpty()) {
+            OpenFile(path);
         }
-        // Two loads give the display and the source picture objects of their own. Both are
-        // made before either is used, so a file that fails leaves everything as it was.
-        PictureLoadResult shown = LoadPictureFile(path);
-        PictureLoadResult source = shown.picture ? LoadPictureFile(path) : PictureLoadResult{};
-        if (!shown.picture || !source.picture) {
-            const QString reason = shown.picture ? source.error : shown.error;
-            report(QStringLiteral("无法打开图片文件 \"%1\": %2").arg(path, reason));
-            return;
+    } catch (const std::exception& failure) {
+        report(QStringLiteral("无法打开图片: %1").arg(WhatOf(failure)));
+    }
+}
+
+bool FrmFcmController::OpenFile(const QString& path) {
+    if (Running()) {
+        return false;
+    }
+    try {
+        // The file is read once: a pipe chosen in the dialog gives its data only once. The
+        // display and the source get picture objects of their own (copies are independent),
+        // and a file that fails leaves everything as it was.
+        const PictureLoadResult loaded = LoadPictureFile(path);
+        if (!loaded.picture) {
+            report(QStringLiteral("无法打开图片文件 \"%1\": %2").arg(path, loaded.error));
+            return false;
         }
         QtPictureBox& pic = m_window.Pic();
-        pic.SetPicture(*shown.picture);
-        m_source = *source.picture;
+        pic.setZoom(1.0); // a new picture starts at its own size
+        pic.SetPicture(*loaded.picture);
+        m_source = *loaded.picture;
+        m_result = QImage();
+        m_sourceShown = true;
+        showPictureState();
         const QSizeF frame = m_window.ContainerInnerSize();
         const QSizeF picture = m_window.PicInnerSize();
         m_window.MovePic(static_cast<float>(frame.width() - picture.width()) / 2.0f,
                          static_cast<float>(frame.height() - picture.height()) / 2.0f);
+        return true;
     } catch (const std::exception& failure) {
         report(QStringLiteral("无法打开图片: %1").arg(WhatOf(failure)));
+        return false;
     }
 }
 
@@ -284,6 +318,9 @@ void FrmFcmController::finishRun() {
         // (hard c-means paints before it writes its layers), now goes to the window's own.
         if (job->display.RefreshCount() > 0) {
             m_window.Pic().ShowPixels(job->display.Image());
+            m_result = m_window.Pic().Image(); // shares the display's pixels
+            m_sourceShown = false;
+            showPictureState();
         }
         const PixelBuffer& work = job->work.Image();
         if (work.width > 0 || job->work.RefreshCount() > 0) {
@@ -302,6 +339,10 @@ void FrmFcmController::finishRun() {
             m_window.LblFP().setText(ValidityCaption(job->validity));
         }
         m_window.LblTime().setText(TimeCaption(ElapsedTicks(job->start, m_clock.TickCount())));
+        // The folder's path can be long, so it stands in the label's tooltip and the laid-out
+        // form keeps its look.
+        m_window.LblTime().setToolTip(
+            LayerFilesLine(job->written.size(), QDir::toNativeSeparators(m_layers.Folder())));
         emit runFinished(true);
     } catch (const std::exception& failure) {
         report(QStringLiteral("运算失败: %1").arg(WhatOf(failure)));
@@ -312,7 +353,92 @@ void FrmFcmController::finishRun() {
 void FrmFcmController::Reset() {
     if (!Running()) {
         m_window.Pic().SetPicture(m_source);
+        m_sourceShown = true;
+        showPictureState();
     }
+}
+
+void FrmFcmController::ToggleSource() {
+    if (Running() || m_result.isNull()) {
+        showPictureState();
+        return;
+    }
+    try {
+        if (m_sourceShown) {
+            m_window.Pic().ShowImage(m_result);
+        } else {
+            m_window.Pic().SetPicture(m_source);
+        }
+        m_sourceShown = !m_sourceShown;
+    } catch (const std::exception& failure) {
+        report(QStringLiteral("无法显示图片: %1").arg(WhatOf(failure)));
+    }
+    showPictureState();
+}
+
+void FrmFcmController::FitPicture() {
+    if (Running()) {
+        return;
+    }
+    QtPictureBox& pic = m_window.Pic();
+    const QSizeF frame = m_window.ContainerInnerSize();
+    pic.setZoom(FitZoom(pic.BoxSize(), frame));
+    const QSizeF shown = m_window.PicInnerSize();
+    m_window.MovePic(static_cast<float>(frame.width() - shown.width()) / 2.0f,
+                     static_cast<float>(frame.height() - shown.height()) / 2.0f);
+    showPictureState();
+}
+
+void FrmFcmController::ActualSize() {
+    if (!Running()) {
+        zoomTo(1.0, frameCentre());
+    }
+}
+
+void FrmFcmController::ZoomIn() {
+    if (!Running()) {
+        zoomTo(SteppedZoom(m_window.Pic().Zoom(), 1), frameCentre());
+    }
+}
+
+void FrmFcmController::ZoomOut() {
+    if (!Running()) {
+        zoomTo(SteppedZoom(m_window.Pic().Zoom(), -1), frameCentre());
+    }
+}
+
+void FrmFcmController::ZoomAt(int steps, QPointF at) {
+    if (!Running()) {
+        zoomTo(SteppedZoom(m_window.Pic().Zoom(), steps), at);
+    }
+}
+
+void FrmFcmController::zoomTo(double zoom, QPointF anchor) {
+    QtPictureBox& pic = m_window.Pic();
+    const QSizeF before = m_window.PicInnerSize();
+    const QPointF position = m_window.PicPosition();
+    pic.setZoom(zoom);
+    const QSizeF after = m_window.PicInnerSize();
+    const QSizeF frame = m_window.ContainerInnerSize();
+    m_window.MovePic(
+        ZoomedPosition(static_cast<float>(position.x()), static_cast<float>(anchor.x()),
+                       static_cast<float>(before.width()), static_cast<float>(after.width()),
+                       static_cast<float>(frame.width())),
+        ZoomedPosition(static_cast<float>(position.y()), static_cast<float>(anchor.y()),
+                       static_cast<float>(before.height()), static_cast<float>(after.height()),
+                       static_cast<float>(frame.height())));
+    showPictureState();
+}
+
+QPointF FrmFcmController::frameCentre() const {
+    const QSizeF frame = m_window.ContainerInnerSize();
+    return {frame.width() / 2.0, frame.height() / 2.0};
+}
+
+void FrmFcmController::showPictureState() {
+    const double zoom = m_window.Pic().Zoom();
+    m_window.ShowPictureMenuState(CanZoomIn(zoom), CanZoomOut(zoom), m_sourceShown,
+                                  !m_result.isNull());
 }
 
 void FrmFcmController::PicMouseDown(int button, int, float x, float y) {
@@ -382,5 +508,12 @@ void ConnectFrmFcm(FrmFcm& window, FrmFcmController& controller) {
     QObject::connect(&window, &FrmFcm::picMouseDown, c, &FrmFcmController::PicMouseDown);
     QObject::connect(&window, &FrmFcm::picMouseMove, c, &FrmFcmController::PicMouseMove);
     QObject::connect(&window, &FrmFcm::cancelRequested, c, &FrmFcmController::Cancel);
+    QObject::connect(&window, &FrmFcm::fitRequested, c, &FrmFcmController::FitPicture);
+    QObject::connect(&window, &FrmFcm::actualSizeRequested, c, &FrmFcmController::ActualSize);
+    QObject::connect(&window, &FrmFcm::zoomInRequested, c, &FrmFcmController::ZoomIn);
+    QObject::connect(&window, &FrmFcm::zoomOutRequested, c, &FrmFcmController::ZoomOut);
+    QObject::connect(&window, &FrmFcm::zoomAtRequested, c, &FrmFcmController::ZoomAt);
+    QObject::connect(&window, &FrmFcm::showSourceRequested, c, &FrmFcmController::ToggleSource);
+    QObject::connect(&window, &FrmFcm::fileDropped, c, &FrmFcmController::OpenFile);
     controller.Load();
 }

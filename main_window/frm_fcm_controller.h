@@ -3,7 +3,9 @@
 #include "frm_fcm_rules.h"
 #include "qt_picture.h"
 
+#include <QImage>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include <cstdint>
@@ -35,11 +37,18 @@ class FrmFcmController : public QObject {
     // Cancels a run still going and waits for its thread.
     ~FrmFcmController() override;
 
-    // The window's load: the option record at 0 and the picture the display holds as the
-    // source picture.
+    // The window's load: the option record as the option buttons show it selected (the start
+    // method "从缩略图中获得中心", 3, and 0 in the other groups), and the picture the display
+    // holds as the source picture.
     void Load();
 
+    // Asks for a picture in the open dialog and opens it as OpenFile does.
     void Open();
+    // Opens the picture at `path` into the display, centred in the frame, and makes it the
+    // source picture; a picture that cannot be opened is reported once and changes nothing.
+    // The program's command line and a file dropped onto the window open their picture through
+    // here, as "打 开" does; nothing opens during a run. True when the picture opened.
+    bool OpenFile(const QString& path);
     void Save();
     void Run();
     void Reset();
@@ -50,6 +59,21 @@ class FrmFcmController : public QObject {
     // The display's mouse events; button 1 is the left button alone.
     void PicMouseDown(int button, int shift, float x, float y);
     void PicMouseMove(int button, int shift, float x, float y);
+
+    // The picture menu and Ctrl + wheel. The zoom changes only how the display is shown: a run
+    // reads the source picture and Save writes the display's full-resolution image. Fit scales
+    // the whole picture into the frame and centres it; the others zoom about the frame's centre
+    // (ZoomAt about `at`, a point of Container's inner area), keeping the picture's point there
+    // in place as far as the drag limits allow.
+    void FitPicture();
+    void ActualSize();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomAt(int steps, QPointF at);
+    // "显示原图": the picture last opened in place of the last run's result, or back. Save writes
+    // whichever is shown.
+    void ToggleSource();
+    bool SourceShown() const { return m_sourceShown; }
 
     // The option buttons' clicks, with the clicked button's index.
     void IniCenterClicked(int index);
@@ -73,6 +97,10 @@ class FrmFcmController : public QObject {
     void report(const QString& text);
     void finishRun();
     void showProgress(int stage, int pass, int maxPasses, double fraction);
+    void zoomTo(double zoom, QPointF anchor);
+    QPointF frameCentre() const;
+    // Tells the picture menu what it can offer now.
+    void showPictureState();
 
     FrmFcm& m_window;
     UserDialogs& m_dialogs;
@@ -84,6 +112,8 @@ class FrmFcmController : public QObject {
     float m_anchorY = 0.0f;
     SegmentOptions m_options;
     QtPicture m_source;
+    QImage m_result;               // the display as the last run left it; null after Open
+    bool m_sourceShown = true;     // the display shows the source picture, not m_result
     std::shared_ptr<RunJob> m_run; // the run going on, if any
     QThread* m_runThread = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -81,10 +82,60 @@ std::optional<float> DragPosition(float current, float pointer, float anchor, fl
     if (wanted > 0.0f) {
         return 0.0f;
     }
-    if (wanted >= frameInner - pictureInner) {
+    const float farLimit = frameInner - pictureInner;
+    if (wanted >= farLimit) {
         return wanted;
     }
-    return std::nullopt; // past the far edge: stays where it is rather than stopping at the limit
+    // Past the far edge: stops at the limit, so a quick move that jumps past it in one step
+    // still brings the picture's far edge onto the frame's. A picture no wider than the frame
+    // has no such limit at or below 0 and stays.
+    if (farLimit <= 0.0f) {
+        return farLimit;
+    }
+    return std::nullopt;
+}
+
+double SteppedZoom(double zoom, int steps) {
+    // Steps within this fraction of the zoom count as the zoom itself, so that a zoom reached by
+    // arithmetic (a third) is not taken for one just below or above its step.
+    constexpr double kSame = 1e-9;
+    for (; steps > 0; --steps) {
+        const auto next = std::find_if(kZoomSteps.begin(), kZoomSteps.end(),
+                                       [zoom](double step) { return step > zoom * (1.0 + kSame); });
+        if (next == kZoomSteps.end()) {
+            break;
+        }
+        zoom = *next;
+    }
+    for (; steps < 0; ++steps) {
+        const auto next = std::find_if(kZoomSteps.rbegin(), kZoomSteps.rend(),
+                                       [zoom](double step) { return step < zoom * (1.0 - kSame); });
+        if (next == kZoomSteps.rend()) {
+            break;
+        }
+        zoom = *next;
+    }
+    return zoom;
+}
+
+bool CanZoomIn(double zoom) { return SteppedZoom(zoom, 1) != zoom; }
+
+bool CanZoomOut(double zoom) { return SteppedZoom(zoom, -1) != zoom; }
+
+double FitZoom(QSizeF picture, QSizeF frame) {
+    if (picture.isEmpty() || frame.isEmpty()) {
+        return 1.0;
+    }
+    return std::min(frame.width() / picture.width(), frame.height() / picture.height());
+}
+
+float ZoomedPosition(float current, float anchor, float before, float after, float frameInner) {
+    float wanted = current;
+    if (before > 0.0f) {
+        wanted = anchor - (anchor - current) * (after / before);
+    }
+    const float gap = frameInner - after;
+    return std::clamp(wanted, std::min(0.0f, gap), std::max(0.0f, gap));
 }
 
 QString ValidityCaption(double validity, const QLocale& locale) {
@@ -93,6 +144,19 @@ QString ValidityCaption(double validity, const QLocale& locale) {
 
 QString TimeCaption(std::uint32_t milliseconds) {
     return QStringLiteral("共用时") + QString::number(milliseconds) + QStringLiteral("毫秒!");
+}
+
+QString LayerFilesLine(std::size_t count, const QString& folder) {
+    return QStringLiteral("图层文件 %1 个: %2").arg(static_cast<qulonglong>(count)).arg(folder);
+}
+
+QString DroppedFilePath(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
 }
 
 QString QtFileFilter(const QString& commonDialogFilter) {

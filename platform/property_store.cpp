@@ -89,86 +89,183 @@ std::optional<double> DoubleFromJson(const QJsonValue& value) {
     return std::nullopt;
 }
 
+// A stored value as its type name and its JSON form.
+struct TypedJson {
+    QString type;
+    QJsonValue value;
+};
+
+// Truth values and numbers; nullopt for any other type.
+std::optional<TypedJson> ScalarToJson(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return TypedJson{QStringLiteral("bool"), v.toBool()};
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+        return TypedJson{QStringLiteral("int"), v.toLongLong()};
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+        return TypedJson{QStringLiteral("uint"), v.toLongLong()};
+    case QMetaType::LongLong:
+        // As text: a JSON number holds 53 bits exactly.
+        return TypedJson{QStringLiteral("int64"), QString::number(v.toLongLong())};
+    case QMetaType::ULongLong:
+        return TypedJson{QStringLiteral("uint64"), QString::number(v.toULongLong())};
+    case QMetaType::Double:
+        return TypedJson{QStringLiteral("double"), DoubleToJson(v.toDouble())};
+    case QMetaType::Float:
+        return TypedJson{QStringLiteral("float"), DoubleToJson(v.toFloat())};
+    default:
+        return std::nullopt;
+    }
+}
+
+// No value, text, fonts, pictures, and anything else Qt can stream.
+TypedJson OtherToJson(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType:
+        return TypedJson{QStringLiteral("null"), {}};
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return TypedJson{QStringLiteral("string"), v.toString()};
+    case QMetaType::QFont:
+        return TypedJson{QStringLiteral("font"), v.value<QFont>().toString()};
+    case QMetaType::QImage:
+        return TypedJson{QStringLiteral("image"), ImageToBase64(v.value<QImage>())};
+    case QMetaType::QPixmap:
+        return TypedJson{QStringLiteral("pixmap"), ImageToBase64(v.value<QPixmap>().toImage())};
+    default: {
+        // Kept whole.
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << v;
+        return TypedJson{QStringLiteral("variant"), QString::fromLatin1(bytes.toBase64())};
+    }
+    }
+}
+
 QJsonObject EntryToJson(const PropertyBag::Entry& entry) {
     QJsonObject object{{QStringLiteral("key"), entry.key}};
     if (!entry.stored) {
         return object; // a left-out value holding its place
     }
-    const QVariant& v = entry.value;
-    QString type;
-    QJsonValue value;
-    switch (v.metaType().id()) {
-    case QMetaType::UnknownType:
-        type = QStringLiteral("null");
-        break;
-    case QMetaType::Bool:
-        type = QStringLiteral("bool");
-        value = v.toBool();
-        break;
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-    case QMetaType::Long:
-        type = QStringLiteral("int");
-        value = v.toLongLong();
-        break;
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::ULong:
-        type = QStringLiteral("uint");
-        value = v.toLongLong();
-        break;
-    case QMetaType::LongLong:
-        // As text: a JSON number holds 53 bits exactly.
-        type = QStringLiteral("int64");
-        value = QString::number(v.toLongLong());
-        break;
-    case QMetaType::ULongLong:
-        type = QStringLiteral("uint64");
-        value = QString::number(v.toULongLong());
-        break;
-    case QMetaType::Double:
-        type = QStringLiteral("double");
-        value = DoubleToJson(v.toDouble());
-        break;
-    case QMetaType::Float:
-        type = QStringLiteral("float");
-        value = DoubleToJson(v.toFloat());
-        break;
-    case QMetaType::QString:
-    case QMetaType::QChar:
-        type = QStringLiteral("string");
-        value = v.toString();
-        break;
-    case QMetaType::QFont:
-        type = QStringLiteral("font");
-        value = v.value<QFont>().toString();
-        break;
-    case QMetaType::QImage:
-        type = QStringLiteral("image");
-        value = ImageToBase64(v.value<QImage>());
-        break;
-    case QMetaType::QPixmap:
-        type = QStringLiteral("pixmap");
-        value = ImageToBase64(v.value<QPixmap>().toImage());
-        break;
-    default: {
-        // Anything else Qt can stream, kept whole.
-        QByteArray bytes;
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << v;
-        type = QStringLiteral("variant");
-        value = QString::fromLatin1(bytes.toBase64());
-        break;
-    }
-    }
-    object.insert(QStringLiteral("type"), type);
-    if (type != QStringLiteral("null")) {
-        object.insert(QStringLiteral("value"), value);
+    const std::optional<TypedJson> scalar = ScalarToJson(entry.value);
+    const TypedJson typed = scalar ? *scalar : OtherToJson(entry.value);
+    object.insert(QStringLiteral("type"), typed.type);
+    if (typed.type != QStringLiteral("null")) {
+        object.insert(QStringLiteral("value"), typed.value);
     }
     return object;
 }
+
+// A whole number from `low` to `high` written as a JSON number.
+std::optional<qint64> WholeNumber(const QJsonValue& value, double low, double high) {
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < low || number > high) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(number);
+}
+
+std::optional<QVariant> StringValue(const QJsonValue& value) {
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    return QVariant(value.toString());
+}
+
+std::optional<QVariant> ImageValue(const QJsonValue& value) {
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    const auto image = ImageFromBase64(value.toString());
+    return image ? std::optional<QVariant>(QVariant(*image)) : std::nullopt;
+}
+
+std::optional<QVariant> StreamedValue(const QJsonValue& value) {
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = QByteArray::fromBase64(value.toString().toLatin1());
+    QDataStream stream(bytes);
+    QVariant variant;
+    stream >> variant;
+    if (stream.status() != QDataStream::Ok) {
+        return std::nullopt;
+    }
+    return variant;
+}
+
+// How a stored value of each type name is read back: nullopt when the JSON value is not one of
+// that type.
+struct ValueDecoder {
+    const char* type;
+    std::optional<QVariant> (*decode)(const QJsonValue& value);
+};
+
+const ValueDecoder kValueDecoders[] = {
+    {"null", [](const QJsonValue&) -> std::optional<QVariant> { return QVariant(); }},
+    {"bool",
+     [](const QJsonValue& value) -> std::optional<QVariant> {
+         return value.isBool() ? std::optional<QVariant>(value.toBool()) : std::nullopt;
+     }},
+    {"int",
+     [](const QJsonValue& value) -> std::optional<QVariant> {
+         const auto number = WholeNumber(value, -2147483648.0, 2147483647.0);
+         return number ? std::optional<QVariant>(static_cast<int>(*number)) : std::nullopt;
+     }},
+    {"uint",
+     [](const QJsonValue& value) -> std::optional<QVariant> {
+         const auto number = WholeNumber(value, 0.0, 4294967295.0);
+         return number ? std::optional<QVariant>(static_cast<uint>(*number)) : std::nullopt;
+     }},
+    {"int64",
+     [](const QJsonValue& value) -> std::optional<QVariant> {
+         bool ok = false;
+         const qlonglong number = value.toString().toLongLong(&ok);
+         return ok ? std::optional<QVariant>(number) : std::nullopt;
+     }},
+    {"uint64",
+     [](const QJsonValue& value) -> std::optional<QVariant> {
+         bool ok = false;
+         const qulonglong number = value.toString().toULongLong(&ok);
+         return ok ? std::optional<QVariant>(number) : std::nullopt;
+     }},
+    {"double",
+     [](const QJsonValue& value) -> std::optional<QVariant> {
+         const auto number = DoubleFromJson(value);
+         return number ? std::optional<QVariant>(*number) : std::nullopt;
+     }},
+    {"float",
+     [](const QJsonValue& value) -> std::optional<QVariant> {
+         const auto number = DoubleFromJson(value);
+         return number ? std::optional<QVariant>(static_cast<float>(*number)) : std::nullopt;
+     }},
+    {"string", StringValue},
+    {"font",
+     [](const QJsonValue& value) -> std::optional<QVariant> {
+         QFont font;
+         if (!value.isString() || !font.fromString(value.toString())) {
+             return std::nullopt;
+         }
+         return QVariant(font);
+     }},
+    {"image", ImageValue},
+    {"pixmap",
+     [](const QJsonValue& value) -> std::optional<QVariant> {
+         const auto image = ImageValue(value);
+         return image ? std::optional<QVariant>(QPixmap::fromImage(image->value<QImage>()))
+                      : std::nullopt;
+     }},
+    {"variant", StreamedValue},
+};
 
 std::optional<PropertyBag::Entry> EntryFromJson(const QJsonValue& json, QString* error) {
     const auto fail = [error](const QString& reason) -> std::optional<PropertyBag::Entry> {
@@ -189,85 +286,17 @@ std::optional<PropertyBag::Entry> EntryFromJson(const QJsonValue& json, QString*
         return entry;
     }
     const QString type = object.value(QStringLiteral("type")).toString();
-    const QJsonValue value = object.value(QStringLiteral("value"));
-    const auto badValue = [&] {
-        return fail(QStringLiteral("property \"%1\": bad %2 value").arg(entry.key, type));
-    };
-    const auto wholeNumber = [&](double low, double high) -> std::optional<qint64> {
-        if (!value.isDouble())
-            return std::nullopt;
-        const double number = value.toDouble();
-        if (number != std::floor(number) || number < low || number > high)
-            return std::nullopt;
-        return static_cast<qint64>(number);
-    };
-    if (type == QStringLiteral("null")) {
-        entry.value = QVariant();
-    } else if (type == QStringLiteral("bool")) {
-        if (!value.isBool())
-            return badValue();
-        entry.value = value.toBool();
-    } else if (type == QStringLiteral("int")) {
-        const auto number = wholeNumber(-2147483648.0, 2147483647.0);
-        if (!number)
-            return badValue();
-        entry.value = static_cast<int>(*number);
-    } else if (type == QStringLiteral("uint")) {
-        const auto number = wholeNumber(0.0, 4294967295.0);
-        if (!number)
-            return badValue();
-        entry.value = static_cast<uint>(*number);
-    } else if (type == QStringLiteral("int64") || type == QStringLiteral("uint64")) {
-        bool ok = false;
-        if (type == QStringLiteral("int64")) {
-            entry.value = value.toString().toLongLong(&ok);
-        } else {
-            entry.value = value.toString().toULongLong(&ok);
-        }
-        if (!ok)
-            return badValue();
-    } else if (type == QStringLiteral("double") || type == QStringLiteral("float")) {
-        const auto number = DoubleFromJson(value);
-        if (!number)
-            return badValue();
-        if (type == QStringLiteral("double")) {
-            entry.value = *number;
-        } else {
-            entry.value = static_cast<float>(*number);
-        }
-    } else if (type == QStringLiteral("string")) {
-        if (!value.isString())
-            return badValue();
-        entry.value = value.toString();
-    } else if (type == QStringLiteral("font")) {
-        QFont font;
-        if (!value.isString() || !font.fromString(value.toString()))
-            return badValue();
-        entry.value = font;
-    } else if (type == QStringLiteral("image") || type == QStringLiteral("pixmap")) {
-        if (!value.isString())
-            return badValue();
-        const auto image = ImageFromBase64(value.toString());
-        if (!image)
-            return badValue();
-        if (type == QStringLiteral("image")) {
-            entry.value = *image;
-        } else {
-            entry.value = QPixmap::fromImage(*image);
-        }
-    } else if (type == QStringLiteral("variant")) {
-        if (!value.isString())
-            return badValue();
-        const QByteArray bytes = QByteArray::fromBase64(value.toString().toLatin1());
-        QDataStream stream(bytes);
-        QVariant variant;
-        stream >> variant;
-        if (stream.status() != QDataStream::Ok)
-            return badValue();
-        entry.value = variant;
-    } else {
+    const auto decoder = std::find_if(
+        std::begin(kValueDecoders), std::end(kValueDecoders),
+        [&](const ValueDecoder& candidate) { return type == QLatin1String(candidate.type); });
+    if (decoder == std::end(kValueDecoders)) {
         return fail(QStringLiteral("property \"%1\": unknown type \"%2\"").arg(entry.key, type));
     }
+    std::optional<QVariant> value = decoder->decode(object.value(QStringLiteral("value")));
+    if (!value) {
+        return fail(QStringLiteral("property \"%1\": bad %2 value").arg(entry.key, type));
+    }
+    entry.value = std::move(*value);
     return entry;
 }
 

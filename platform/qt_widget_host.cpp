@@ -76,6 +76,18 @@ void QtWidgetHost::setClipboardText(const QString& text) {
 
 void QtWidgetHost::clearClipboard() { QGuiApplication::clipboard()->clear(); }
 
+std::optional<QString> QtWidgetHost::selectionText() const {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) {
+        return std::nullopt;
+    }
+    const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+    if (data == nullptr || !data->hasText()) {
+        return std::nullopt;
+    }
+    return data->text();
+}
+
 void QtWidgetHost::sendTab(QWidget* from) {
     // A keystroke goes through the input queue: it takes effect after the current handler.
     QTimer::singleShot(0, this, [from = QPointer<QWidget>(from)] {

@@ -3,7 +3,7 @@
 #include "widget_host.h"
 
 // The host on the real desktop: QApplication's clipboard, cursor and beep, QTimer, the
-// application font, the "clustrova.host" logging category and QMessageBox.
+// application font, the "clustrova.application" logging category and QMessageBox.
 class QtWidgetHost : public WidgetHost {
     Q_OBJECT
   public:
@@ -13,6 +13,7 @@ class QtWidgetHost : public WidgetHost {
     std::optional<QString> clipboardText() const override;
     void setClipboardText(const QString& text) override;
     void clearClipboard() override;
+    std::optional<QString> selectionText() const override;
     void sendTab(QWidget* from) override;
     QPoint cursorPos() const override;
     HostTimer* createTimer(QObject* owner) override;

@@ -15,6 +15,11 @@ void WidgetHost::drawFocusRect(QPainter& painter, int left, int top, int right, 
     DrawFocusRect(painter, left, top, right, bottom);
 }
 
+QFont WidgetHost::containerFont(const QWidget* control) const {
+    const QWidget* container = control != nullptr ? control->parentWidget() : nullptr;
+    return container != nullptr ? container->font() : ambientFont();
+}
+
 QString WidgetHost::newInstanceName(const QString& typeName) {
     return typeName + QString::number(++m_instanceCounts[typeName]);
 }

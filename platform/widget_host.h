@@ -54,6 +54,9 @@ class WidgetHost : public QObject {
     virtual std::optional<QString> clipboardText() const = 0;
     virtual void setClipboardText(const QString& text) = 0;
     virtual void clearClipboard() = 0;
+    // The text a middle click pastes (the X11 primary selection); nullopt when it holds no text
+    // or the platform has no such selection.
+    virtual std::optional<QString> selectionText() const = 0;
     // The "{TAB}" keystroke: moves the focus to the next control in tab order once the
     // current event has been handled, as a queued keystroke would. `from` is the widget that
     // asks (the focus widget at that moment is what the keystroke reaches).
@@ -68,6 +71,9 @@ class WidgetHost : public QObject {
     // removes it. right and bottom are exclusive, as in a RECT.
     virtual void drawFocusRect(QPainter& painter, int left, int top, int right, int bottom);
     virtual QFont ambientFont() const = 0;
+    // The font a control takes when it has none stored: its container's current font (the
+    // form's, unless the container has one of its own), or ambientFont() while it has none.
+    QFont containerFont(const QWidget* control) const;
 
     // --- placement and persistence ---
     // The name a newly placed widget of `typeName` gets: the type followed by 1, 2, ...

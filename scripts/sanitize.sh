@@ -8,10 +8,11 @@ cd "$(dirname "$0")/.."
 dir=${BUILD_DIR:-build-asan}
 suppressions="$PWD/tests/robustness/lsan.supp"
 
-# Only what the suite runs is built: no benchmarks, asset generators, screenshot or fixture
-# writers, nor the window program. clang at -O0 with line tables only (-g1) compiles the suite in
-# about half the time gcc takes at -O1 (two and a half times faster than -O2 -g), and every report
-# still shows its stack with files and lines; the engine keeps its own loop flags (-O3).
+# Only what the suite runs is built (the window too: install_test runs it): no benchmarks, asset
+# generators, screenshot or fixture writers. clang at -O0 with line tables only (-g1) compiles the
+# suite in about half the time gcc takes at -O1 (two and a half times faster than -O2 -g), and
+# every report still shows its stack with files and lines; the engine keeps its own loop flags
+# (-O3).
 started=$(date +%s)
 # CMake drops every option of a tree whose compiler changes, so a tree made by another compiler
 # (gcc, before) is configured afresh; the check after it makes sure the sanitizers are on.

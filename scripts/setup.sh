@@ -9,7 +9,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     xvfb xauth
-    fonts-wqy-microhei
+    fonts-wqy-microhei qt6-translations-l10n
+    desktop-file-utils lintian dpkg-dev file
+    parallel
 )
 
 missing=()

@@ -60,6 +60,12 @@ LookStep NextLook(const LookState& before, LookInput input) {
         break;
     case LookInput::FocusOut:
         step = LoseFocus(before);
+        if (before.enabled) {
+            // A key that pressed the button goes up where the focus went (Shift+Tab), so no
+            // release comes here: let go now and put caption and icon back.
+            step.after.pressed = false;
+            step.parts = PartsChange::Place;
+        }
         break;
     case LookInput::PointerOutside:
         if (before.hasFocus) {

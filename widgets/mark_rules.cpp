@@ -1,6 +1,6 @@
 #include "mark_rules.h"
 
-#include <cmath>
+#include "rounding.h"
 
 std::optional<int> CheckBoxFrame(int value, MarkLook look) {
     if (value < 0 || value > 2) {
@@ -25,14 +25,11 @@ int NextCheckBoxValue(int value) {
     }
 }
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
-
 int CentredTop(double outer, double inner) {
-    const auto difference = static_cast<long long>(RoundHalfEven(outer - inner));
-    return static_cast<int>(difference / 2); // C++ division drops the fraction toward zero
+    return RoundHalfEven(outer - inner) / 2; // C++ division drops the fraction toward zero
 }
 
-int TwipsToWholePixels(double twips) { return static_cast<int>(RoundHalfEven(twips / 15.0)); }
+int TwipsToWholePixels(double twips) { return RoundHalfEven(twips / 15.0); }
 
 bool PointerInside(QPoint client, QSize clientSize) {
     return client.x() >= 0 && client.x() <= clientSize.width() && client.y() >= 0 &&

@@ -22,11 +22,9 @@ int RadioButtonFrame(bool selected, MarkLook look);
 // The value a click gives a check box: 0 -> 1, 1 -> 0, 2 -> 0; any other value stays.
 int NextCheckBoxValue(int value);
 
-// Rounds to the nearest whole number, halves to the even neighbour.
-double RoundHalfEven(double value);
-
 // Top of a part of height `inner` centred in `outer`, both in twips: the difference is rounded
-// (halves to even) and then halved with the fraction dropped, so it may be negative.
+// (halves to even, whatever the floating-point rounding mode) and then halved with the fraction
+// dropped, so it may be negative. Widget sizes keep the difference within 32 bits.
 int CentredTop(double outer, double inner);
 
 // Twips to whole pixels for placing a part, rounded halves to even.

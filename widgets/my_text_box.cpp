@@ -5,9 +5,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -61,6 +64,33 @@ QString PrintableText(const QList<int>& codes) {
     return text;
 }
 
+// The editor's own handling of a key that types no character (caret moves, selection,
+// deletion), without the text the key carries: a key the filter gave no character inserts
+// nothing, whatever modifiers were held (Qt's editor would insert Alt+A's "a").
+void PassWithoutText(TextBoxEditor& editor, QKeyEvent& event) {
+    QKeyEvent bare(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
+                   event.nativeVirtualKey(), event.nativeModifiers(), QString(),
+                   event.isAutoRepeat(), static_cast<quint16>(event.count()), event.device());
+    editor.defaultKeyPress(&bare);
+    event.setAccepted(bare.isAccepted());
+}
+
+// A drop taken as a copy where the source allows it: the box may insert only part of the
+// dragged text, which the source must not delete.
+void AcceptAsCopy(QDropEvent& event) {
+    if (event.possibleActions().testFlag(Qt::CopyAction)) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.acceptProposedAction();
+    }
+}
+
+QString DraggedText(const QDropEvent& event) {
+    const QMimeData* data = event.mimeData();
+    return data != nullptr ? data->text() : QString();
+}
+
 } // namespace
 
 MyTextBox::MyTextBox(WidgetHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
@@ -68,7 +98,8 @@ MyTextBox::MyTextBox(WidgetHost& host, QWidget* parent) : QWidget(parent), m_hos
     // The access key and every focus request for the box land in the editor.
     setFocusProxy(m_editor);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(static_cast<int>(TwipsToPixels(150)), static_cast<int>(TwipsToPixels(270)));
+    setMinimumSize(static_cast<int>(TwipsToPixels(kMinimumSizeTwips.width())),
+                   static_cast<int>(TwipsToPixels(kMinimumSizeTwips.height())));
     connect(m_editor, &QLineEdit::textChanged, this, &MyTextBox::editorTextChanged);
     applyEditorColours();
     applyAlignment();
@@ -246,7 +277,8 @@ void MyTextBox::ReadProperties(PropertyBag& bag) {
         ColourFrom(bag.read(QStringLiteral("BackColor"), StoredColour(kSystemWindowBackground)));
     m_editor->setEnabled(bag.read(QStringLiteral("Enabled"), true).toBool());
     m_editor->setFont(
-        bag.read(QStringLiteral("Font"), QVariant::fromValue(m_host.ambientFont())).value<QFont>());
+        bag.read(QStringLiteral("Font"), QVariant::fromValue(m_host.containerFont(this)))
+            .value<QFont>());
     m_editorForeColor =
         ColourFrom(bag.read(QStringLiteral("ForeColor"), StoredColour(kSystemWindowText)));
     applyEditorColours();
@@ -292,7 +324,7 @@ void MyTextBox::WriteProperties(PropertyBag& bag) {
               StoredColour(kSystemWindowBackground));
     bag.write(QStringLiteral("Enabled"), Enabled(), true);
     bag.write(QStringLiteral("Font"), QVariant::fromValue(Font()),
-              QVariant::fromValue(m_host.ambientFont()));
+              QVariant::fromValue(m_host.containerFont(this)));
     bag.write(QStringLiteral("ForeColor"), StoredColour(m_editorForeColor),
               StoredColour(kSystemWindowText));
     bag.write(QStringLiteral("Locked"), Locked(), false);
@@ -405,7 +437,7 @@ void MyTextBox::editorKeyPress(QKeyEvent& event) {
             event.accept();
             hostCut();
         } else {
-            m_editor->defaultKeyPress(&event);
+            PassWithoutText(*m_editor, event);
         }
         return;
     }
@@ -491,11 +523,19 @@ void MyTextBox::replaceText(const QString& text) {
 }
 
 void MyTextBox::onMouseWheel(int wParam, int /*lParam*/) {
-    // One step per notification, whatever the distance; style, Locked and Enabled play no part.
+    if (!stepsByWheel()) {
+        return;
+    }
+    // One step per notification, whatever the distance.
     const std::optional<double> next = WheelStep(LeadingNumber(m_editor->text()), m_step, wParam);
     if (next) {
         m_editor->setText(NumberText(*next));
     }
+}
+
+bool MyTextBox::stepsByWheel() const {
+    // isEnabled: a box on a disabled form is as disabled as one whose Enabled is false.
+    return IsNumberStyle(m_textStyle) && m_editor->isEnabled() && !m_editor->isReadOnly();
 }
 
 // --- clipboard ---
@@ -561,6 +601,58 @@ void MyTextBox::hostPaste() {
     m_editor->insert(text);
 }
 
+QString MyTextBox::pastedText(const QString& source) const {
+    if (m_editor->isReadOnly()) {
+        return QString();
+    }
+    const std::optional<QString> filtered =
+        FilteredPasteText(m_textStyle, m_editor->text(), source);
+    if (!filtered) {
+        return QString();
+    }
+    return PastableText(*filtered, m_maxLength, static_cast<int>(m_editor->text().size()), 0);
+}
+
+void MyTextBox::pasteSelection() {
+    const std::optional<QString> selection = m_host.selectionText();
+    if (!selection) {
+        return;
+    }
+    const QString text = pastedText(*selection);
+    if (text.isEmpty()) {
+        return;
+    }
+    m_editor->deselect(); // at the caret the press put under the pointer
+    m_editor->insert(text);
+}
+
+// --- drag and drop ---
+
+void MyTextBox::editorDragMove(QDragMoveEvent& event) {
+    // Only a drop that would insert something is offered.
+    if (pastedText(DraggedText(event)).isEmpty()) {
+        event.ignore();
+        return;
+    }
+    m_editor->defaultDragMove(&event); // shows the caret where the text would go
+    AcceptAsCopy(event);
+}
+
+void MyTextBox::editorDrop(QDropEvent& event) {
+    const QString text = pastedText(DraggedText(event));
+    if (text.isEmpty()) {
+        event.ignore();
+        return;
+    }
+    // The editor's own drop, at the pointer, of the filtered text alone.
+    QMimeData filtered;
+    filtered.setText(text);
+    QDropEvent filteredDrop(event.position(), event.possibleActions(), &filtered, event.buttons(),
+                            event.modifiers(), event.type());
+    m_editor->defaultDrop(&filteredDrop);
+    AcceptAsCopy(event);
+}
+
 // --- mouse ---
 
 void MyTextBox::editorMousePress(QMouseEvent& event) {
@@ -578,7 +670,13 @@ void MyTextBox::editorMouseRelease(QMouseEvent& event) {
     if (event.button() == Qt::LeftButton) {
         m_leftPressed = false;
     }
-    m_editor->defaultMouseRelease(&event);
+    if (event.button() == Qt::MiddleButton) {
+        // The editor would paste the platform's selection unfiltered.
+        event.accept();
+        pasteSelection();
+    } else {
+        m_editor->defaultMouseRelease(&event);
+    }
     if (event.button() == Qt::RightButton) {
         // Where the menu opens on release it opens right after this handler: leave the restore
         // to the menu's end in that case.
@@ -762,7 +860,7 @@ void MyTextBox::showEvent(QShowEvent* /*event*/) { Redraw(); }
 
 void MyTextBox::wheelEvent(QWheelEvent* event) {
     // Stepped through the subclassing object already; the container must not scroll as well.
-    if (m_mes) {
+    if (m_mes && stepsByWheel()) {
         event->accept();
     } else {
         event->ignore();

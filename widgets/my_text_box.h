@@ -19,10 +19,12 @@ class cSubclass;
 // The single-line entry field of the form: an inset editor ("VbTextBox") in a flat one-pixel
 // border that follows the focus, with an input style (TextStyle) that changes the case of
 // typed letters or restricts typing to a decimal or whole number, a Min/Max range enforced on
-// every change of the text, wheel stepping by Step (through a cSubclass watching the box), a
-// paste filtered by the style with the user's clipboard put back afterwards, Enter moving the
-// focus on, and its settings kept in the form's property store. Geometry rules are in twips,
-// 15 to the pixel.
+// every change of the text, wheel stepping of a number box by Step (through a cSubclass watching
+// the box), a paste filtered by the style with the user's clipboard put back afterwards, Enter
+// moving the focus on, and its settings kept in the form's property store. Text reaches the
+// editor only through the key filter (typing with any modifier, input methods) or the paste
+// filter (Ctrl+V, Shift+Insert, the context menu, a middle click, a drop). Geometry rules are
+// in twips, 15 to the pixel.
 class MyTextBox : public QWidget, public PersistentControl, private TextBoxEditor::Owner {
     Q_OBJECT
     Q_PROPERTY(double Min READ Min WRITE setMin)
@@ -48,8 +50,9 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     Q_PROPERTY(int TextStyle READ TextStyle WRITE setTextStyle)
 
   public:
-    // Creation values: TextStyle 0, range ±1e11, Step 1, the default colours. The subclassing
-    // object (and with it wheel stepping) comes with the first load of stored properties.
+    // Creation values: TextStyle 0, range ±kCreationBound, Step 1, the default colours. The
+    // subclassing object (and with it wheel stepping) comes with the first load of stored
+    // properties.
     explicit MyTextBox(WidgetHost& host, QWidget* parent = nullptr);
     ~MyTextBox() override;
 
@@ -73,7 +76,7 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     ColourValue FocusBorderColor() const { return m_focusBorderColor; }
     // "BorderColorOver"; shows at the next focus change only.
     void setFocusBorderColor(ColourValue value);
-    // The editor's own state; the box itself stays enabled (and keeps stepping by the wheel).
+    // The editor's own state; the box's surface stays enabled (a disabled editor does not step).
     bool Enabled() const;
     // "Enabled"; then the border in RGB(127,157,185) when true, RGB(191,167,128) when false.
     // Hides QWidget::setEnabled on purpose: only the editor is disabled.
@@ -139,11 +142,14 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     void editorMouseRelease(QMouseEvent& event) override;
     void editorDoubleClick(QMouseEvent& event) override;
     void editorContextMenu(QContextMenuEvent& event) override;
+    void editorDragMove(QDragMoveEvent& event) override;
+    void editorDrop(QDropEvent& event) override;
     void editorFocusIn(QFocusEvent& event) override;
     void editorFocusOut(QFocusEvent& event) override;
 
-    // Runs steps 1 to 6 of the key filter for each code; returns the codes the editor gets, or
-    // nullopt when the box was destroyed by a handler.
+    // Raises KeyPress for each code (a handler may change or cancel it) and then applies the
+    // style and length rules (FilterKey); returns the codes the editor gets, or nullopt when
+    // the box was destroyed by a handler.
     std::optional<QList<int>> filterCodes(const QList<int>& codes);
     // What the editor does with a code it receives from the filter; `original` is the key's
     // own event when the code is the one the key typed.
@@ -151,6 +157,9 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     void editorTextChanged();
     void replaceText(const QString& text);
     void onMouseWheel(int wParam, int lParam);
+    // Only a number box the user may edit steps: not a locked or disabled one, and not one of
+    // the text styles, whose text a stray wheel turn would replace by a number.
+    bool stepsByWheel() const;
 
     QMenu* standardMenu();
     void PreparePaste();
@@ -158,6 +167,11 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     void hostCopy();
     void hostCut();
     void hostPaste();
+    // What a paste of `source` that does not go through the clipboard (a middle click, a drop)
+    // inserts with nothing selected: the paste filter's text for the style, up to its first
+    // line break and within the length limit. Empty when it inserts nothing.
+    QString pastedText(const QString& source) const;
+    void pasteSelection(); // the platform's middle-click paste
 
     void arrangeEditor();
     void Redraw();
@@ -174,8 +188,8 @@ class MyTextBox : public QWidget, public PersistentControl, private TextBoxEdito
     ColourValue m_focusBorderColor = kDefaultFocusBorderColor;
     ColourValue m_backColor = kDefaultBackColor;
     bool m_autoSelAll = false;
-    double m_min = -100000000000.0;
-    double m_max = 100000000000.0;
+    double m_min = -kCreationBound;
+    double m_max = kCreationBound;
     double m_step = 1;
     // The user's clipboard text while a filtered paste is pending; a second paste before the
     // restore filters this text again instead of saving the filtered one over it.

@@ -1,5 +1,8 @@
 #include "text_box_editor.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QProxyStyle>
 
 #include <limits>
@@ -124,5 +127,29 @@ void TextBoxEditor::focusOutEvent(QFocusEvent* event) {
         m_owner->editorFocusOut(*event);
     } else {
         defaultFocusOut(event);
+    }
+}
+
+void TextBoxEditor::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorDragMove(*event);
+    } else {
+        QLineEdit::dragEnterEvent(event);
+    }
+}
+
+void TextBoxEditor::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorDragMove(*event);
+    } else {
+        defaultDragMove(event);
+    }
+}
+
+void TextBoxEditor::dropEvent(QDropEvent* event) {
+    if (m_owner != nullptr) {
+        m_owner->editorDrop(*event);
+    } else {
+        defaultDrop(event);
     }
 }

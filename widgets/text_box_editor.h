@@ -21,6 +21,9 @@ class TextBoxEditor : public QLineEdit {
         virtual void editorMouseRelease(QMouseEvent& event) = 0;
         virtual void editorDoubleClick(QMouseEvent& event) = 0;
         virtual void editorContextMenu(QContextMenuEvent& event) = 0;
+        // A drag entering the editor counts as a move over it.
+        virtual void editorDragMove(QDragMoveEvent& event) = 0;
+        virtual void editorDrop(QDropEvent& event) = 0;
         virtual void editorFocusIn(QFocusEvent& event) = 0;
         virtual void editorFocusOut(QFocusEvent& event) = 0;
 
@@ -47,6 +50,8 @@ class TextBoxEditor : public QLineEdit {
     void defaultDoubleClick(QMouseEvent* event) { QLineEdit::mouseDoubleClickEvent(event); }
     void defaultFocusIn(QFocusEvent* event) { QLineEdit::focusInEvent(event); }
     void defaultFocusOut(QFocusEvent* event) { QLineEdit::focusOutEvent(event); }
+    void defaultDragMove(QDragMoveEvent* event) { QLineEdit::dragMoveEvent(event); }
+    void defaultDrop(QDropEvent* event) { QLineEdit::dropEvent(event); }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,6 +63,9 @@ class TextBoxEditor : public QLineEdit {
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     Owner* m_owner; // null once released: the editor then handles everything itself

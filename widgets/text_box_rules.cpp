@@ -321,6 +321,6 @@ std::optional<double> WheelStep(double current, double step, std::int32_t wParam
 }
 
 TextBoxLayout ArrangeEditor(QSize widgetTwips) {
-    const QSize widget(std::max(widgetTwips.width(), 150), std::max(widgetTwips.height(), 270));
+    const QSize widget = widgetTwips.expandedTo(kMinimumSizeTwips);
     return {widget, QRect(60, 60, widget.width() - 120, widget.height() - 75)};
 }

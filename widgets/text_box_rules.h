@@ -21,6 +21,14 @@ constexpr int kLowerCase = 2;
 constexpr int kDecimalNumber = 3;
 constexpr int kIntegerNumber = 4;
 
+// The range of the number styles at creation, Min -kCreationBound to Max kCreationBound, until
+// the stored properties (whose defaults are narrower) replace it.
+constexpr double kCreationBound = 1e11;
+
+// The smallest box, in twips (10 x 18 pixels): whatever size it is given, it lays out its editor
+// and draws its border as if at least this large.
+constexpr QSize kMinimumSizeTwips{150, 270};
+
 // The box's own colours at creation, and their stored defaults.
 constexpr ColourValue kDefaultBorderColor = RgbColour(127, 157, 185);      // 12164479
 constexpr ColourValue kDefaultFocusBorderColor = RgbColour(176, 208, 240); // 15782064
@@ -59,8 +67,8 @@ QString NumberText(double value);
 // (a dangling exponent such as "1e" is not).
 bool ReadsAsNumber(const QString& text);
 
-// Steps 2 to 6 of the key filter for one character `code` as the container left it, given the
-// editor's text and length limit (0 or less = none).
+// The key filter's style and length rules for one character `code` as the KeyPress handlers left
+// it, given the editor's text and length limit (0 or less = none).
 struct KeyDecision {
     int code = 0;              // what the editor gets; 0 = nothing
     int beeps = 0;             // system beeps to sound, 0 to 2
@@ -96,8 +104,8 @@ QString ClampedText(const QString& text, double min, double max);
 // wheel turned towards the user), plus otherwise. nullopt when the result is not finite.
 std::optional<double> WheelStep(double current, double step, std::int32_t wParam);
 
-// Sizes in twips. The widget is at least 150 x 270; the editor sits at 60, 60 with width − 120
-// and height − 75.
+// Sizes in twips. The widget is at least kMinimumSizeTwips; the editor sits at 60, 60 with
+// width − 120 and height − 75.
 struct TextBoxLayout {
     QSize widget;
     QRect editor;

@@ -1,6 +1,7 @@
 // clustrova-cli as a user runs it: the real executable on pictures made here. Exit codes and
 // messages, files written or left alone, and results checked against arithmetic redone here.
 
+#include "cli_run.h"
 #include "picture_fixtures.h"
 #include "picture_loader.h"
 
@@ -19,27 +20,7 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Outcome RunCli(const QStringList& arguments, const QString& folder) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(CLUSTROVA_CLI_PATH), arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+constexpr CliRunner RunCli(120000); // two minutes: far beyond any run here
 
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -144,6 +125,7 @@ class ClustrovaCliTest : public QObject {
   private slots:
     void init();
     void helpListsEveryOption();
+    void versionIsTheProjectVersion();
     void progressLineOnlyOnATerminal();
     void usageErrorsExitWithTwo_data();
     void usageErrorsExitWithTwo();
@@ -191,7 +173,7 @@ void ClustrovaCliTest::progressLineOnlyOnATerminal() {
     if (script.isEmpty()) {
         QSKIP("no script(1) to run the program on a terminal");
     }
-    QStringList quoted{QStringLiteral(CLUSTROVA_CLI_PATH)};
+    QStringList quoted{CliPath()};
     quoted += arguments;
     for (QString& word : quoted) {
         word = QLatin1Char('\'') + word + QLatin1Char('\'');
@@ -221,6 +203,13 @@ void ClustrovaCliTest::helpListsEveryOption() {
           "--layers", "--json"}) {
         QVERIFY2(outcome.out.contains(option), option);
     }
+}
+
+void ClustrovaCliTest::versionIsTheProjectVersion() {
+    const Outcome outcome = RunCli({QStringLiteral("--version")}, m_folder->path());
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY(outcome.err.isEmpty());
+    QCOMPARE(outcome.out, QByteArray("clustrova-cli " CLUSTROVA_PROJECT_VERSION "\n"));
 }
 
 void ClustrovaCliTest::usageErrorsExitWithTwo_data() {

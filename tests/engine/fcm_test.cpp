@@ -15,6 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -386,6 +387,20 @@ TEST(FcmPasses, PixelsAndColoursGiveTheSameCentres) {
     }
 }
 
+// What a run clustered: the distinct colours, told apart by blue, green and red alone, or
+// every pixel.
+TEST(FcmPasses, SampleCountIgnoresTheFourthByte) {
+    PixelBuffer pixels(3, 2);
+    const std::uint8_t colours[6][4] = {{1, 2, 3, 0}, {1, 2, 3, 9},       {1, 2, 4, 0},
+                                        {2, 1, 3, 0}, {255, 255, 255, 0}, {1, 2, 4, 255}};
+    std::memcpy(pixels.bytes.data(), colours, sizeof colours);
+    for (const bool distinct : {true, false}) {
+        const Outcome run = RunOn(pixels, 2, 2, 3, 0, distinct, DistanceKind::Euclidean,
+                                  Defuzzification::MaxMembership, CentreInit::RandomColours);
+        EXPECT_EQ(run.result.samples, distinct ? 4 : 6) << distinct;
+    }
+}
+
 // m = 1 is taken as its limit: crisp memberships, weighted means rounded.
 TEST(FcmPasses, ExponentOneIsCrisp) {
     const PixelBuffer pixels =
@@ -525,6 +540,209 @@ INSTANTIATE_TEST_SUITE_P(
         DefuzzifyCase{"HalfLate", {0.1, 0.2, 0.7}, Defuzzification::HalfCumulative, 3},
         DefuzzifyCase{"HalfNeverReached", {0.1, 0.1}, Defuzzification::HalfCumulative, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- exact ties ------------------------------------------------------------------------------
+
+// A sample and c centres, centre j lying steps[j] base distances from the sample along one
+// channel (red, green, blue, then the same the other way), so that equal steps are equal
+// distances and the memberships follow the steps to the power q in every distance kind.
+struct TieCase {
+    const char* name;
+    std::vector<int> steps;
+    int q;      // 2 or 1
+    int m = -1; // when 0 or more, this exponent in every kind instead
+};
+
+// The exponent m that makes the memberships follow (step_j / step_l)^q: Euclidean distances
+// are squared steps, so they take half the power.
+void PrintTo(const TieCase& tie, std::ostream* out) { *out << tie.name; }
+
+int TieExponent(const TieCase& tie, DistanceKind distance) {
+    if (tie.m >= 0) {
+        return tie.m;
+    }
+    const int power = distance == DistanceKind::Euclidean ? tie.q : 2 * tie.q;
+    return 1 + 4 / power;
+}
+
+ClusterCentres TieCentres(Rgb sample, const std::vector<int>& steps, int base) {
+    ClusterCentres centres;
+    for (std::size_t j = 0; j < steps.size(); ++j) {
+        const int offset = (j < 3 ? 1 : -1) * steps[j] * base;
+        centres.push_back(Centre{sample.blue + (j % 3 == 2 ? offset : 0),
+                                 sample.green + (j % 3 == 1 ? offset : 0),
+                                 sample.red + (j % 3 == 0 ? offset : 0)});
+    }
+    return centres;
+}
+
+using TieParam = std::tuple<TieCase, DistanceKind, bool, KernelClone>;
+
+class FcmTieTest : public ::testing::TestWithParam<TieParam> {};
+
+// Equal distances give bit-equal memberships, and every sample of the tied colour takes the
+// cluster that the ratio form 1 / sum over l of (d_j / d_l)^q chooses, exactly. The rows put the
+// tied sums on the deciding values: 0.5 for the half-cumulative rule and x.5 for the weighted
+// index (two equal distances give 0.5 each, which the weighted index rounds to 2; four give 2.5).
+TEST_P(FcmTieTest, TiedColoursTakeTheClusterOfTheRatioForm) {
+    const auto [tie, distance, distinct, clone] = GetParam();
+    if (!KernelCloneRuns(clone)) {
+        GTEST_SKIP() << "this processor cannot run the AVX2 clone";
+    }
+    const int m = TieExponent(tie, distance);
+    MembershipRule rule = MakeMembershipRule(distance, static_cast<std::uint8_t>(m));
+    rule.clone = clone;
+    const Rgb colour{130, 120, 110};
+    const std::uint8_t bgr[3] = {110, 120, 130};
+    // 70 pixels: more than one tile of samples in every-pixel mode, one colour in the other.
+    const PixelBuffer pixels = MakePixels(70, 1, [&](int, int) { return colour; });
+    const auto histogram = BuildColourHistogram(pixels);
+    const SampleView samples = distinct ? HistogramSamples(*histogram) : PixelSamples(pixels);
+    const std::size_t c = tie.steps.size();
+    // 54: the tie seen on a photograph; the others have no power of two in their powers.
+    for (const int base : {3, 5, 7, 11, 27, 54}) {
+        SCOPED_TRACE("base distance " + std::to_string(base));
+        const ClusterCentres centres = TieCentres(colour, tie.steps, base);
+        const std::vector<double> expected = ReferenceMemberships(bgr, centres, m, distance);
+        std::vector<double> u(c);
+        SampleMemberships(bgr, centres, rule, u.data());
+        for (std::size_t j = 0; j < c; ++j) {
+            // Whole ratios of distances: the ratio form's memberships are the nearest doubles to
+            // exact quotients, and so are the engine's.
+            EXPECT_EQ(u[j], expected[j]) << "cluster " << j + 1;
+            for (std::size_t l = 0; l < c; ++l) {
+                if (tie.steps[j] == tie.steps[l]) {
+                    EXPECT_EQ(u[j], u[l]) << "clusters " << j + 1 << " and " << l + 1;
+                }
+            }
+        }
+        // Powers computed directly, and looked up as for a large picture.
+        for (const std::size_t planned : {samples.size, std::size_t{100000000}}) {
+            PowerTable table;
+            table.Prepare(rule, centres, planned);
+            for (const auto defuzzification :
+                 {Defuzzification::MaxMembership, Defuzzification::HalfCumulative,
+                  Defuzzification::WeightedIndex}) {
+                const int chosen = ReferenceChoice(expected, defuzzification);
+                const FcmSweep sweep =
+                    FcmOutputSweep(samples, centres, rule, table, defuzzification, !distinct, 1);
+                ASSERT_EQ(sweep.labels.size(), samples.size);
+                for (const std::uint8_t label : sweep.labels) {
+                    ASSERT_EQ(label, chosen)
+                        << "defuzzification " << static_cast<int>(defuzzification)
+                        << (table.Entries().empty() ? "" : ", tabulated powers");
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FcmTieTest,
+    ::testing::Combine(
+        ::testing::Values(
+            // U = 1/2, 1/2: half-cumulative 1, weighted index 1.5 -> 2.
+            TieCase{"TwoEqual", {1, 1}, 2}, TieCase{"TwoEqualLinear", {1, 1}, 1},
+            TieCase{"TwoEqualGeneralPower", {1, 1}, 0, 4}, TieCase{"ThreeEqual", {1, 1, 1}, 2},
+            TieCase{"ThreeEqualGeneralPower", {1, 1, 1}, 0, 4},
+            // U = 1/2, 1/4, 1/4: the first alone reaches 0.5.
+            TieCase{"NearestAloneIsHalf", {1, 2, 2}, 1},
+            // U = 1/4, 1/4, 1/2: the tied pair reaches 0.5.
+            TieCase{"FarPairIsHalf", {2, 2, 1}, 1},
+            // U = 4/9, 4/9, 1/9: nothing on a deciding value.
+            TieCase{"NearPair", {1, 1, 2}, 2},
+            // U = 1/4 each: 0.5 after cluster 2, weighted index 2.5 -> 2.
+            TieCase{"FourEqual", {1, 1, 1, 1}, 2}, TieCase{"FourEqualLinear", {1, 1, 1, 1}, 1},
+            TieCase{"FourEqualGeneralPower", {1, 1, 1, 1}, 0, 7},
+            // m = 0: the memberships follow the distances themselves, squared (U = 1/9, 4/9,
+            // 4/9 for steps 1, 2, 2 in city-block distance).
+            TieCase{"FourEqualInverse", {1, 1, 1, 1}, 0, 0},
+            TieCase{"NearestAloneInverse", {1, 2, 2}, 0, 0},
+            // U = 1/8, 1/8, 1/4, 1/2: 0.5 after cluster 3.
+            TieCase{"HalvingFour", {4, 4, 2, 1}, 1},
+            // U = 1/4, 1/8, 1/2, 1/8: weighted index 2.5 -> 2.
+            TieCase{"OuterPairOfFour", {2, 4, 1, 4}, 1},
+            // Two tied pairs, U = 1/3, 1/6, 1/6, 1/3 and 0.4, 0.1, 0.1, 0.4: each
+            // rounded as the ratio form rounds 1 / 3, 1 / 6, 1 / 2.5 and 1 / 10,
+            // so the half-cumulative sum after cluster 2 (0.5 without rounding)
+            // falls on the same side of 0.5.
+            TieCase{"TwoPairsLinear", {1, 2, 2, 1}, 1}, TieCase{"TwoPairs", {1, 2, 2, 1}, 2}),
+        ::testing::Values(DistanceKind::Euclidean, DistanceKind::CityBlock,
+                          DistanceKind::ChessBoard),
+        ::testing::Bool(), ::testing::Values(KernelClone::Baseline, KernelClone::Avx2)),
+    [](const auto& info) {
+        const TieParam& p = info.param;
+        return std::string(std::get<0>(p).name) + "Distance" +
+               std::to_string(static_cast<int>(std::get<1>(p))) +
+               (std::get<2>(p) ? "Colours" : "Pixels") +
+               (std::get<3>(p) == KernelClone::Avx2 ? "Avx2" : "Baseline");
+    });
+
+// The two clones of the tile loops give the same bits on every power path and distance kind,
+// with centres inside and outside the channel range and samples on a centre.
+TEST(KernelClones, GiveTheSameBits) {
+    if (!KernelCloneRuns(KernelClone::Avx2)) {
+        GTEST_SKIP() << "this processor cannot run the AVX2 clone";
+    }
+    const PixelBuffer pixels = RandomPixels(150, 90, 5);
+    const auto histogram = BuildColourHistogram(pixels);
+    const ClusterCentres centres{
+        Centre{ColourOf(pixels, 7).blue, ColourOf(pixels, 7).green, ColourOf(pixels, 7).red},
+        Centre{-30, 128, 300}, Centre{10, 20, 30}, Centre{255, 255, 255}, Centre{10, 20, 30}};
+    for (const int m : {0, 1, 2, 3, 4, 5, 9}) {
+        for (const auto distance :
+             {DistanceKind::Euclidean, DistanceKind::CityBlock, DistanceKind::ChessBoard}) {
+            SCOPED_TRACE("m " + std::to_string(m) + ", distance " +
+                         std::to_string(static_cast<int>(distance)));
+            MembershipRule baseline = MakeMembershipRule(distance, static_cast<std::uint8_t>(m));
+            baseline.clone = KernelClone::Baseline;
+            MembershipRule avx2 = baseline;
+            avx2.clone = KernelClone::Avx2;
+            for (const std::size_t planned : {std::size_t{1}, std::size_t{100000000}}) {
+                PowerTable table;
+                table.Prepare(baseline, centres, planned);
+                for (const SampleView samples :
+                     {PixelSamples(pixels), HistogramSamples(*histogram)}) {
+                    EXPECT_EQ(FcmPassSums(samples, centres, baseline, table, 1),
+                              FcmPassSums(samples, centres, avx2, table, 1));
+                    const FcmSweep a = FcmOutputSweep(samples, centres, baseline, table,
+                                                      Defuzzification::WeightedIndex, true, 1);
+                    const FcmSweep b = FcmOutputSweep(samples, centres, avx2, table,
+                                                      Defuzzification::WeightedIndex, true, 1);
+                    EXPECT_EQ(a.labels, b.labels);
+                    EXPECT_EQ(a.squares, b.squares);
+                    EXPECT_EQ(a.sums, b.sums);
+                    EXPECT_EQ(a.allSquares, b.allSquares);
+                }
+            }
+        }
+    }
+}
+
+// The tie seen on a photograph: chess-board distance, 2 clusters, 1 pass, a colour 54 away from
+// both start centres. The whole run paints it as the ratio form chooses: with the weighted index
+// 1 x 0.5 + 2 x 0.5 = 1.5 rounds to centre 2, the half-cumulative rule stops at centre 1.
+TEST(FcmTies, WholeRunPaintsATiedColourAsTheRatioFormChooses) {
+    const PixelBuffer pixels = MakePixels(
+        4, 1, {Rgb{100, 100, 100}, Rgb{154, 100, 100}, Rgb{100, 46, 100}, Rgb{154, 100, 100}});
+    const ClusterCentres start{Centre{100, 100, 154}, Centre{100, 46, 100}};
+    for (const bool distinct : {false, true}) {
+        for (const auto& [defuzzification, centre] :
+             {std::pair{Defuzzification::MaxMembership, 1},
+              std::pair{Defuzzification::HalfCumulative, 1},
+              std::pair{Defuzzification::WeightedIndex, 2}}) {
+            const ReferenceRun expected = ReferenceFcm(
+                pixels, 2, 2, 1, 0, distinct, DistanceKind::ChessBoard, defuzzification, start);
+            const Outcome actual = RunOn(pixels, 2, 2, 1, 0, distinct, DistanceKind::ChessBoard,
+                                         defuzzification, CentreInit::RandomColours, &start);
+            ASSERT_NE(actual.result.centres[0], actual.result.centres[1]);
+            EXPECT_EQ(CentreOf(ColourOf(actual.display, 0)),
+                      actual.result.centres[static_cast<std::size_t>(centre - 1)])
+                << static_cast<int>(defuzzification) << (distinct ? " colours" : " pixels");
+            EXPECT_EQ(actual.display, expected.painted);
+        }
+    }
+}
 
 // ---- output ---------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "reference_fcm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +29,67 @@ long double Distance(const Sample& x, const Centre& v, DistanceKind kind) {
     return 0;
 }
 
+// U(j) of sample `x`: 1 on centre j itself, else 1 / (1 + the sum over l != j of (d_j / d_l)^q),
+// 100000 standing for the term of a centre on the sample.
+double Membership(const Sample& x, const ClusterCentres& centres, std::size_t j, double q,
+                  DistanceKind distance) {
+    const long double dj = Distance(x, centres[j], distance);
+    if (dj == 0) {
+        return 1;
+    }
+    long double sum = 1;
+    for (std::size_t l = 0; l < centres.size(); ++l) {
+        if (l == j) {
+            continue;
+        }
+        const long double dl = Distance(x, centres[l], distance);
+        sum += dl == 0 ? 100000.0L : std::exp(q * std::log(dj / dl));
+    }
+    return static_cast<double>(1 / sum);
+}
+
+double Exponent(int m) { return 2.0 / static_cast<std::int16_t>(m - 1); }
+
 } // namespace
+
+std::vector<double> ReferenceMemberships(const std::uint8_t* bgr, const ClusterCentres& centres,
+                                         int m, DistanceKind distance) {
+    const Sample x{bgr[0], bgr[1], bgr[2], 1};
+    std::vector<double> row(centres.size());
+    for (std::size_t j = 0; j < centres.size(); ++j) {
+        row[j] = Membership(x, centres, j, Exponent(m), distance);
+    }
+    return row;
+}
+
+int ReferenceChoice(const std::vector<double>& u, Defuzzification defuzzification) {
+    const int c = static_cast<int>(u.size());
+    int chosen = 1;
+    if (defuzzification == Defuzzification::MaxMembership) {
+        for (int j = 2; j <= c; ++j) {
+            if (u[j - 1] > u[chosen - 1]) {
+                chosen = j;
+            }
+        }
+    } else if (defuzzification == Defuzzification::HalfCumulative) {
+        long double sum = 0;
+        chosen = c;
+        for (int j = 1; j <= c; ++j) {
+            sum += u[j - 1];
+            if (sum >= 0.5L) {
+                chosen = j;
+                break;
+            }
+        }
+    } else {
+        double sum = 0;
+        for (int j = 1; j <= c; ++j) {
+            sum += j * u[j - 1];
+        }
+        chosen = static_cast<int>(std::min<long long>(std::max<long long>(Nearest(sum), 1), c));
+    }
+    return chosen;
+}
 
 ClusterCentres ReferenceMeanStd(const PixelBuffer& pixels, int c) {
     const std::size_t n = pixels.PixelCount();
@@ -100,29 +161,14 @@ ReferenceRun ReferenceFcm(const PixelBuffer& pixels, int c, int m, int maxIterat
     }
     ReferenceRun run;
     run.memberships.assign(n, std::vector<double>(static_cast<std::size_t>(c), 0.0));
-    const double q = 2.0 / static_cast<std::int16_t>(m - 1);
+    const double q = Exponent(m);
     ClusterCentres current = std::move(initial);
     for (int i = 1;; ++i) {
         std::vector<double> s(static_cast<std::size_t>(c) * 3, 0.0), t(c, 0.0);
         for (int j = 0; j < c; ++j) {
             for (std::size_t k = 0; k < samples.size(); ++k) {
                 const Sample& x = samples[k];
-                const long double dj = Distance(x, current[static_cast<std::size_t>(j)], distance);
-                double u;
-                if (dj == 0) {
-                    u = 1;
-                } else {
-                    long double sum = 1;
-                    for (int l = 0; l < c; ++l) {
-                        if (l == j) {
-                            continue;
-                        }
-                        const long double dl =
-                            Distance(x, current[static_cast<std::size_t>(l)], distance);
-                        sum += dl == 0 ? 100000.0L : std::exp(q * std::log(dj / dl));
-                    }
-                    u = static_cast<double>(1 / sum);
-                }
+                const double u = Membership(x, current, static_cast<std::size_t>(j), q, distance);
                 run.memberships[k][static_cast<std::size_t>(j)] = u;
                 const long double w = u == 1 ? 1.0L : std::exp(m * std::log((long double)u));
                 const long double nw = x.count * w;
@@ -152,31 +198,7 @@ ReferenceRun ReferenceFcm(const PixelBuffer& pixels, int c, int m, int maxIterat
     run.centres = current;
     run.painted = pixels;
     for (std::size_t k = 0; k < n; ++k) {
-        const std::vector<double>& u = run.memberships[row[k]];
-        int chosen = 1;
-        if (defuzzification == Defuzzification::MaxMembership) {
-            for (int j = 2; j <= c; ++j) {
-                if (u[j - 1] > u[chosen - 1]) {
-                    chosen = j;
-                }
-            }
-        } else if (defuzzification == Defuzzification::HalfCumulative) {
-            long double sum = 0;
-            chosen = c;
-            for (int j = 1; j <= c; ++j) {
-                sum += u[j - 1];
-                if (sum >= 0.5L) {
-                    chosen = j;
-                    break;
-                }
-            }
-        } else {
-            double sum = 0;
-            for (int j = 1; j <= c; ++j) {
-                sum += j * u[j - 1];
-            }
-            chosen = static_cast<int>(std::min<long long>(std::max<long long>(Nearest(sum), 1), c));
-        }
+        const int chosen = ReferenceChoice(run.memberships[row[k]], defuzzification);
         const Centre& v = run.centres[static_cast<std::size_t>(chosen - 1)];
         std::uint8_t* p = run.painted.Pixel(k);
         p[0] = static_cast<std::uint8_t>(v.blue);

@@ -7,6 +7,7 @@
 #include "options.h"
 #include "pixel_buffer.h"
 
+#include <cstdint>
 #include <vector>
 
 struct ReferenceRun {
@@ -24,6 +25,15 @@ ClusterCentres ReferenceMeanStd(const PixelBuffer& pixels, int c);
 ReferenceRun ReferenceFcm(const PixelBuffer& pixels, int c, int m, int maxIterations,
                           int minDistance, bool distinctColours, DistanceKind distance,
                           Defuzzification defuzzification, ClusterCentres initial);
+
+// One sample's memberships in clusters 1..c by the ratio form U_j = 1 / sum over l of
+// (d_j / d_l)^q, q = 2 / (m - 1), each term in extended precision; 1 in a centre on the sample,
+// whose term counts 100000 in the others. m must not be 1.
+std::vector<double> ReferenceMemberships(const std::uint8_t* bgr, const ClusterCentres& centres,
+                                         int m, DistanceKind distance);
+
+// The cluster (1..c) that a row of memberships chooses.
+int ReferenceChoice(const std::vector<double>& row, Defuzzification defuzzification);
 
 // P - M from a membership matrix of N rows (rows past the samples are 0).
 double ReferenceValidity(const std::vector<std::vector<double>>& memberships, int c);

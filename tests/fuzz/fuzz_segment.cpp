@@ -10,6 +10,7 @@
 // displayed pixel painted with one of the returned centres and its fourth byte kept, the right
 // number of layers, each white or a copy of the source pixel, each under a name 0..9999999.BMP.
 
+#include "engine_fakes.h"
 #include "fcm.h"
 #include "hcm.h"
 #include "picture.h"
@@ -35,17 +36,6 @@ void Require(bool condition) {
         std::abort(); // libFuzzer keeps the input that got here
     }
 }
-
-// Keeps every layer a run saves, with its name.
-class RecordingLayers final : public LayerFolder {
-  public:
-    void SaveLayer(const PictureBox& box, const std::string& fileName) override {
-        names.push_back(fileName);
-        layers.push_back(box.ImagePixels());
-    }
-    std::vector<std::string> names;
-    std::vector<PixelBuffer> layers;
-};
 
 // Mostly one of the `count` valid values; otherwise one just outside, or any 32-bit value.
 std::int32_t EnumerationValue(FuzzedDataProvider& in, std::int32_t count) {
@@ -110,11 +100,11 @@ void RequirePainted(const PixelBuffer& shown, const PixelBuffer& source,
 // The last `count` layers are of the source's size, each pixel white or the source's own colour,
 // fourth bytes 0; every layer has a proper name.
 void RequireLayers(const RecordingLayers& saved, std::size_t count, const PixelBuffer& source) {
-    Require(saved.layers.size() == count && saved.names.size() == count);
+    Require(saved.images.size() == count && saved.names.size() == count);
     for (const std::string& name : saved.names) {
         Require(IsLayerName(name));
     }
-    for (const PixelBuffer& layer : saved.layers) {
+    for (const PixelBuffer& layer : saved.images) {
         if (layer.width != source.width || layer.height != source.height) {
             continue; // a thumbnail's layer, from the initialisation
         }

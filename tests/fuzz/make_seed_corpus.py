@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of fuzz_segment and fuzz_sample_set into corpus/<target>/.
 
-The loader corpora are the loader's test fixtures (tests/platform, write_picture_fixtures)
+The loader corpora are the loader's test fixtures (tests/picture_io, write_picture_fixtures)
 plus the files of the robustness table; they are committed as they are.
 
 fuzz_segment reads its input through libFuzzer's FuzzedDataProvider: the integers from the

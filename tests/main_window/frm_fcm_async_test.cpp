@@ -9,6 +9,7 @@
 #include "file_layer_folder.h"
 #include "frm_fcm.h"
 #include "frm_fcm_controller.h"
+#include "frm_fcm_layout_table.h"
 #include "frm_fcm_rules.h"
 #include "my_text_box.h"
 #include "picture_file.h"
@@ -18,63 +19,24 @@
 #include "random_source.h"
 #include "tick_clock.h"
 #include "user_dialogs.h"
+#include "window_harness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr std::uint64_t kSeed = 77;
-
-class FakeDialogs final : public UserDialogs {
-  public:
-    QString OpenFileName(QWidget*, const QString&) override {
-        ++opens;
-        return openAnswer;
-    }
-    QString SaveFileName(QWidget*, const QString&) override {
-        ++saves;
-        return {};
-    }
-    void ShowMessage(QWidget*, const QString& text, MessageKind) override { messages.append(text); }
-    QString openAnswer;
-    int opens = 0;
-    int saves = 0;
-    QStringList messages;
-};
-
-class FakeClock final : public TickClock {
-  public:
-    std::uint32_t TickCount() override {
-        const std::uint32_t reading = now;
-        now += 1234;
-        return reading;
-    }
-    std::uint32_t now = 5000;
-};
-
-struct Harness {
-    explicit Harness(const QString& layerFolder)
-        : layers(layerFolder), window(host, *FrmFcm::StoredForm()),
-          controller(window, dialogs, clock, random, layers) {
-        ConnectFrmFcm(window, controller);
-        window.show();
-    }
-    FakeWidgetHost host;
-    FakeDialogs dialogs;
-    FakeClock clock;
-    RandomSource random{kSeed};
-    FileLayerFolder layers;
-    FrmFcm window;
-    FrmFcmController controller;
-};
 
 // Many colours in no order, so that every pass has work and the colours are not few enough
 // for the histogram path.
@@ -106,6 +68,10 @@ class PaintCounter final : public QObject {
     int paints = 0;
 };
 
+QImage Grab(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 void Click(QWidget& widget) {
     QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
 }
@@ -121,10 +87,15 @@ class FrmFcmAsyncTest : public QObject {
     void cancelLeavesEverythingAsItWas_data();
     void cancelLeavesEverythingAsItWas();
     void runAfterCancelCompletesLikeAFreshRun();
+    void busyLookKeepsEveryStoredProperty();
+    void nothingIsDroppedDuringARun();
 
   private:
     // Starts a long run (24 clusters, 100 passes) and waits until `passes` of them are done.
-    void startLongRun(int passes);
+    // `byClick`: by a click on "预 览"; otherwise by the controller alone, so that no control's
+    // look changes with the start.
+    void startLongRun(int passes, bool byClick = true);
+    void setLongRunParameters();
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_layers;
@@ -140,12 +111,12 @@ void FrmFcmAsyncTest::init() {
     QVERIFY(QDir().mkpath(m_layers));
     m_picture = m_folder->filePath(QStringLiteral("noise.bmp"));
     SaveBmpFile(Noise(1200, 900), m_picture);
-    m_harness = std::make_unique<Harness>(m_layers);
+    m_harness = std::make_unique<Harness>(m_layers, kSeed);
     QVERIFY(QTest::qWaitForWindowExposed(&m_harness->window));
     m_harness->dialogs.openAnswer = m_picture;
     Click(m_harness->window.CmdOpen());
     QCOMPARE(m_harness->window.Pic().size(), QSize(1200, 900));
-    QCOMPARE(m_harness->dialogs.opens, 1);
+    QCOMPARE(m_harness->dialogs.openFilters.size(), 1);
     // Earlier results that a cancelled run must leave standing, and an earlier layer file.
     m_harness->window.LblFP().setText(QStringLiteral("聚类有效性 0.12345"));
     m_harness->window.LblTime().setText(QStringLiteral("共用时99毫秒!"));
@@ -158,16 +129,27 @@ void FrmFcmAsyncTest::cleanup() {
     m_folder.reset();
 }
 
-void FrmFcmAsyncTest::startLongRun(int passes) {
+void FrmFcmAsyncTest::setLongRunParameters() {
     FrmFcm& w = m_harness->window;
     // Many clusters, the most passes the box takes and the least distance: a run of seconds
     // even on a fast machine.
     w.TxtCluster().setText(QStringLiteral("24"));
     w.TxtIteration().setText(QStringLiteral("100"));
     w.TxtMinImporove().setText(QStringLiteral("3"));
+}
+
+void FrmFcmAsyncTest::startLongRun(int passes, bool byClick) {
+    FrmFcm& w = m_harness->window;
+    if (w.TxtCluster().Text() != QStringLiteral("24")) {
+        setLongRunParameters();
+    }
     QSignalSpy started(&m_harness->controller, &FrmFcmController::runStarted);
     QSignalSpy progress(&m_harness->controller, &FrmFcmController::runProgress);
-    Click(w.CmdPreview());
+    if (byClick) {
+        Click(w.CmdPreview());
+    } else {
+        m_harness->controller.Run();
+    }
     QCOMPARE(started.size(), 1);
     QVERIFY(m_harness->controller.Running());
     // The click returned while the run goes on; its passes are heard as they end.
@@ -180,7 +162,7 @@ void FrmFcmAsyncTest::startLongRun(int passes) {
     QVERIFY2(m_harness->controller.Running(),
              qPrintable(QStringLiteral("%1 reports; %2")
                             .arg(progress.size())
-                            .arg(m_harness->dialogs.messages.join(QLatin1Char('\n')))));
+                            .arg(m_harness->dialogs.messageTexts().join(QLatin1Char('\n')))));
 }
 
 void FrmFcmAsyncTest::runShowsProgressAndHoldsInputBack() {
@@ -226,8 +208,8 @@ void FrmFcmAsyncTest::runShowsProgressAndHoldsInputBack() {
     Click(w.ChkFcmOrHcm());
     QTest::keyClicks(&w.TxtCluster(), QStringLiteral("7"));
     QCOMPARE(started.size(), 0);
-    QCOMPARE(m_harness->dialogs.opens, 1);
-    QCOMPARE(m_harness->dialogs.saves, 0);
+    QCOMPARE(m_harness->dialogs.openFilters.size(), 1);
+    QCOMPARE(m_harness->dialogs.saveFilters.size(), 0);
     QVERIFY(!m_harness->controller.Options().PixelMode);
     QVERIFY(!w.RadPixel(1).Value());
     QCOMPARE(w.ChkFcmOrHcm().Value(), 0);
@@ -315,6 +297,7 @@ void FrmFcmAsyncTest::runAfterCancelCompletesLikeAFreshRun() {
     // One tick at the click, one after the labels: the same span as ever.
     QCOMPARE(w.LblTime().text(), QStringLiteral("共用时1234毫秒!"));
     QVERIFY(w.LblTime().isVisible());
+    QVERIFY(!w.BusyVeil().isVisible()); // the form looks live again
     // The earlier file and the 2 + 2 layers of this run (hard c-means start, then the result);
     // none of the cancelled run.
     const QStringList files = LayerFiles(m_layers);
@@ -323,6 +306,121 @@ void FrmFcmAsyncTest::runAfterCancelCompletesLikeAFreshRun() {
     expected.append(QStringLiteral("1.BMP"));
     expected.sort();
     QCOMPARE(files, expected);
+}
+
+void FrmFcmAsyncTest::busyLookKeepsEveryStoredProperty() {
+    FrmFcm& w = m_harness->window;
+    setLongRunParameters();
+    QTest::qWait(50); // the controls' first paints
+    const QImage before = Grab(w);
+    const PropertyStore stored = m_harness->host.properties();
+    QSignalSpy notified(&m_harness->host, &WidgetHost::propertyNotified);
+
+    startLongRun(1, false);
+    QVERIFY(w.BusyVeil().isVisible());
+    QCOMPARE(w.BusyVeil().geometry(), w.rect());
+    QCOMPARE(w.BusyVeil().cursor().shape(), Qt::BusyCursor);
+
+    // The veil lies over every control, so the pointer over one shows busy and reaches none;
+    // the progress and "取消" stand above it, and "取消" keeps the ordinary pointer.
+    for (const ControlPlacement& placement : FrmFcmControls()) {
+        QWidget* control = w.Control(ControlKey(placement));
+        if (!control->isVisibleTo(&w)) {
+            continue; // PicTemp, and the time label while the progress stands in its place
+        }
+        const QRect visible =
+            control->rect().intersected(QRect(control->mapFrom(&w, QPoint(0, 0)), w.size()));
+        const QPoint centre = control->mapTo(&w, visible.center());
+        QVERIFY2(w.childAt(centre) == &w.BusyVeil(), placement.name);
+    }
+    const auto centreOf = [&w](QWidget& widget) {
+        return widget.mapTo(&w, widget.rect().center());
+    };
+    QCOMPARE(w.childAt(centreOf(w.CmdCancel())), &w.CmdCancel());
+    QCOMPARE(w.childAt(centreOf(w.RunProgress())), &w.RunProgress());
+    QVERIFY(w.CmdCancel().isEnabled());
+    QCOMPARE(w.CmdCancel().cursor().shape(), Qt::ArrowCursor);
+
+    // What shows: the form as before, under the veil's colour, everywhere but where the run's
+    // progress stands.
+    const QImage during = Grab(w);
+    const QColor veil = FrmFcm::BusyVeilColour();
+    const double a = veil.alphaF();
+    const QRect status =
+        w.LblTime().geometry().united(w.RunProgress().geometry()).united(w.CmdCancel().geometry());
+    int mismatches = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (status.contains(x, y)) {
+                continue;
+            }
+            const QRgb was = before.pixel(x, y);
+            const QRgb is = during.pixel(x, y);
+            const auto veiled = [a](int under, int over) { return over * a + under * (1.0 - a); };
+            const bool ok = std::abs(qRed(is) - veiled(qRed(was), veil.red())) <= 2 &&
+                            std::abs(qGreen(is) - veiled(qGreen(was), veil.green())) <= 2 &&
+                            std::abs(qBlue(is) - veiled(qBlue(was), veil.blue())) <= 2;
+            mismatches += ok ? 0 : 1;
+        }
+    }
+    QCOMPARE(mismatches, 0);
+    QVERIFY(during != before);
+
+    // No control was disabled for it: each keeps its own Enabled, stored or not.
+    for (const ControlPlacement& placement : FrmFcmControls()) {
+        QWidget* control = w.Control(ControlKey(placement));
+        QVERIFY2(control->isEnabled(), placement.name);
+        const QVariant enabled = control->property("Enabled");
+        QVERIFY2(!enabled.isValid() || enabled.toBool(), placement.name);
+    }
+
+    QSignalSpy finished(&m_harness->controller, &FrmFcmController::runFinished);
+    Click(w.CmdCancel());
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!w.BusyVeil().isVisible());
+    QCOMPARE(Grab(w), before); // the look returns, pixel for pixel
+    QVERIFY(m_harness->host.properties() == stored);
+    QCOMPARE(notified.size(), 0); // and no property was written meanwhile
+}
+
+void FrmFcmAsyncTest::nothingIsDroppedDuringARun() {
+    FrmFcm& w = m_harness->window;
+    const QString other = m_folder->filePath(QStringLiteral("other.bmp"));
+    SaveBmpFile(Noise(30, 20), other);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(other)});
+    const QPoint at = w.Pic().mapTo(&w, w.Pic().rect().center());
+    // Offered over the picture, as the platform offers a drag from another program; the
+    // application hands it on to the window, the nearest that takes drops.
+    const auto enter = [&] {
+        QDragEnterEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w.Pic(), &event);
+        return event.isAccepted();
+    };
+    const auto drop = [&] {
+        QDropEvent event(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &event);
+        QCoreApplication::processEvents();
+        return event.isAccepted();
+    };
+
+    // A drag that came in before the run, dropped while it goes on.
+    QVERIFY(enter());
+    startLongRun(1);
+    QVERIFY(!drop());
+    // A drag that comes in meanwhile.
+    QVERIFY(!enter());
+    QVERIFY(m_harness->controller.Running());
+    QCOMPARE(w.Pic().size(), QSize(1200, 900));
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+
+    QSignalSpy finished(&m_harness->controller, &FrmFcmController::runFinished);
+    m_harness->controller.Cancel();
+    QVERIFY(finished.wait(60000));
+    // After the run the same drag opens the file.
+    QVERIFY(enter());
+    QVERIFY(drop());
+    QCOMPARE(w.Pic().size(), QSize(30, 20));
 }
 
 QTEST_MAIN(FrmFcmAsyncTest)

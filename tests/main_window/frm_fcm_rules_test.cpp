@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -11,6 +12,8 @@ class FrmFcmRulesTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void droppedFilePath_data();
+    void droppedFilePath();
     void textToByte_data();
     void textToByte();
     void textToInt32_data();
@@ -21,6 +24,13 @@ class FrmFcmRulesTest : public QObject {
     void dragPosition_data();
     void dragPosition();
     void onlyTheLeftButtonAloneDrags();
+    void steppedZoom_data();
+    void steppedZoom();
+    void zoomStepsRunFrom10To800Percent();
+    void fitZoom_data();
+    void fitZoom();
+    void zoomedPosition_data();
+    void zoomedPosition();
     void captions();
     void validityFollowsLocale();
     void elapsedTicksWrap();
@@ -151,8 +161,12 @@ void FrmFcmRulesTest::dragPosition_data() {
         << -100.f << 50.f << 80.f << 556.f << 800.f << std::optional<float>(-130.f);
     QTest::newRow("exactly at the far limit")
         << -200.f << 36.f << 80.f << 556.f << 800.f << std::optional<float>(-244.f);
-    QTest::newRow("past the far limit stays put")
-        << -200.f << 35.f << 80.f << 556.f << 800.f << std::optional<float>();
+    QTest::newRow("past the far limit stops at it")
+        << -200.f << 35.f << 80.f << 556.f << 800.f << std::optional<float>(-244.f);
+    QTest::newRow("one jump far past the far limit stops at it")
+        << -10.f << -5000.f << 80.f << 556.f << 800.f << std::optional<float>(-244.f);
+    QTest::newRow("at the far limit pulled further stays there")
+        << -244.f << 10.f << 80.f << 556.f << 800.f << std::optional<float>(-244.f);
     QTest::newRow("past the near edge stops at 0")
         << -10.f << 100.f << 50.f << 556.f << 800.f << std::optional<float>(0.f);
     QTest::newRow("at 0 pulled further stays at 0")
@@ -161,8 +175,10 @@ void FrmFcmRulesTest::dragPosition_data() {
         << -10.25f << 3.5f << 1.f << 556.f << 800.f << std::optional<float>(-7.75f);
     QTest::newRow("fits the frame: never moves")
         << 150.f << 10.f << 90.f << 556.f << 256.f << std::optional<float>();
-    QTest::newRow("as wide as the frame, moved left")
-        << 0.f << 10.f << 20.f << 556.f << 556.f << std::optional<float>();
+    QTest::newRow("as wide as the frame, moved left: stays at 0")
+        << 0.f << 10.f << 20.f << 556.f << 556.f << std::optional<float>(0.f);
+    QTest::newRow("narrower than the frame at 0, moved left")
+        << 0.f << 10.f << 20.f << 556.f << 300.f << std::optional<float>();
 }
 
 void FrmFcmRulesTest::dragPosition() {
@@ -183,6 +199,125 @@ void FrmFcmRulesTest::onlyTheLeftButtonAloneDrags() {
     QVERIFY(!IsDragButton(5)); // left and middle
 }
 
+void FrmFcmRulesTest::steppedZoom_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("100 % up") << 1.0 << 1 << 1.5;
+    QTest::newRow("100 % down") << 1.0 << -1 << 2.0 / 3.0;
+    QTest::newRow("two up") << 1.0 << 2 << 2.0;
+    QTest::newRow("three down") << 1.0 << -3 << 1.0 / 3.0;
+    QTest::newRow("no steps") << 1.5 << 0 << 1.5;
+    QTest::newRow("a third reached by arithmetic, up") << 1.0 / 3.0 + 1e-12 << 1 << 0.5;
+    QTest::newRow("a third reached by arithmetic, down") << 1.0 / 3.0 - 1e-12 << -1 << 0.25;
+    QTest::newRow("between steps, up to the next") << 0.222 << 1 << 0.25;
+    QTest::newRow("between steps, down to the next") << 0.222 << -1 << 0.2;
+    QTest::newRow("800 % up stays") << 8.0 << 1 << 8.0;
+    QTest::newRow("600 % three up stops at 800 %") << 6.0 << 3 << 8.0;
+    QTest::newRow("10 % down stays") << 0.1 << -1 << 0.1;
+    QTest::newRow("15 % five down stops at 10 %") << 0.15 << -5 << 0.1;
+    QTest::newRow("below 10 % (fitted), up to 10 %") << 0.04 << 1 << 0.1;
+    QTest::newRow("below 10 % (fitted), down stays") << 0.04 << -1 << 0.04;
+    QTest::newRow("above 800 % (fitted), down to 800 %") << 33.4 << -1 << 8.0;
+    QTest::newRow("above 800 % (fitted), up stays") << 33.4 << 1 << 33.4;
+}
+
+void FrmFcmRulesTest::steppedZoom() {
+    QFETCH(double, zoom);
+    QFETCH(int, steps);
+    QFETCH(double, expected);
+    QCOMPARE(SteppedZoom(zoom, steps), expected);
+    QCOMPARE(CanZoomIn(zoom), SteppedZoom(zoom, 1) != zoom);
+}
+
+void FrmFcmRulesTest::zoomStepsRunFrom10To800Percent() {
+    // Walking up from the lowest step visits every step once, in order, and ends at 800 %.
+    double zoom = 0.1;
+    QList<double> visited{zoom};
+    while (CanZoomIn(zoom)) {
+        zoom = SteppedZoom(zoom, 1);
+        visited.append(zoom);
+    }
+    QCOMPARE(visited.size(), static_cast<qsizetype>(kZoomSteps.size()));
+    QCOMPARE(visited.first(), 0.1);
+    QCOMPARE(visited.last(), 8.0);
+    QVERIFY(visited.contains(1.0)); // the start state is a step
+    QVERIFY(std::is_sorted(visited.begin(), visited.end()));
+    QVERIFY(!CanZoomIn(8.0) && CanZoomOut(8.0));
+    QVERIFY(CanZoomIn(0.1) && !CanZoomOut(0.1));
+    // And back down, one step at a time, through the same steps.
+    QList<double> down{zoom};
+    while (CanZoomOut(zoom)) {
+        zoom = SteppedZoom(zoom, -1);
+        down.prepend(zoom);
+    }
+    QCOMPARE(down, visited);
+}
+
+void FrmFcmRulesTest::fitZoom_data() {
+    QTest::addColumn<QSizeF>("picture");
+    QTest::addColumn<double>("expected");
+    // The frame is 556 x 334 throughout.
+    QTest::newRow("photograph, height decides") << QSizeF(4000, 3000) << 334.0 / 3000.0;
+    QTest::newRow("panorama, width decides") << QSizeF(5560, 1000) << 0.1;
+    QTest::newRow("tiny picture grows past 800 %") << QSizeF(14, 10) << 33.4;
+    QTest::newRow("built-in photograph") << QSizeF(256, 256) << 334.0 / 256.0;
+    QTest::newRow("largest picture, below 10 %") << QSizeF(8192, 8192) << 334.0 / 8192.0;
+    QTest::newRow("exactly the frame") << QSizeF(556, 334) << 1.0;
+    QTest::newRow("no picture") << QSizeF(0, 0) << 1.0;
+}
+
+void FrmFcmRulesTest::fitZoom() {
+    QFETCH(QSizeF, picture);
+    QFETCH(double, expected);
+    const QSizeF frame(556, 334);
+    const double zoom = FitZoom(picture, frame);
+    QCOMPARE(zoom, expected);
+    if (!picture.isEmpty()) {
+        // The whole picture shows, and one side fills the frame.
+        const QSizeF shown = picture * zoom;
+        QVERIFY(shown.width() <= frame.width() + 1e-9 && shown.height() <= frame.height() + 1e-9);
+        QVERIFY(qFuzzyCompare(shown.width(), frame.width()) ||
+                qFuzzyCompare(shown.height(), frame.height()));
+    }
+}
+
+void FrmFcmRulesTest::zoomedPosition_data() {
+    QTest::addColumn<float>("current");
+    QTest::addColumn<float>("anchor");
+    QTest::addColumn<float>("before");
+    QTest::addColumn<float>("after");
+    QTest::addColumn<float>("expected");
+    // The frame is 556 wide throughout.
+    QTest::newRow("large picture doubled about a point: the point stays")
+        << -722.f << 200.f << 2000.f << 4000.f << -1644.f; // 200 - (200 + 722) * 2
+    QTest::newRow("large picture halved about a point: the point stays")
+        << -722.f << 200.f << 2000.f << 1000.f << -261.f; // 200 - 922 / 2
+    QTest::newRow("would leave a gap on the left: 0")
+        << -100.f << 500.f << 2000.f << 1000.f << 0.f; // 500 - 600 / 2 = 200 > 0
+    QTest::newRow("would leave a gap on the right: far limit")
+        << -1400.f << 500.f << 2000.f << 1000.f << -444.f; // 500 - 950 = -450 < 556 - 1000 = -444
+    QTest::newRow("shrunk to fit the frame: lies wholly inside")
+        << -722.f << 100.f << 2000.f << 200.f << 17.8f; // 100 - 822 / 10
+    QTest::newRow("shrunk, would stick out left: at 0")
+        << -722.f << 0.f << 2000.f << 200.f << 0.f; // 0 - 722 / 10 < 0
+    QTest::newRow("shrunk, would stick out right: at frame - size")
+        << -100.f << 556.f << 2000.f << 200.f << 356.f; // 556 - 656 / 10 = 490.4 > 356
+    QTest::newRow("small picture doubled about its middle")
+        << 144.f << 272.f << 256.f << 512.f << 16.f; // 272 - 128 * 2
+    QTest::newRow("and back: the start position again") << 16.f << 272.f << 512.f << 256.f << 144.f;
+    QTest::newRow("nothing shown before: clamped only") << 600.f << 100.f << 0.f << 50.f << 506.f;
+}
+
+void FrmFcmRulesTest::zoomedPosition() {
+    QFETCH(float, current);
+    QFETCH(float, anchor);
+    QFETCH(float, before);
+    QFETCH(float, after);
+    QFETCH(float, expected);
+    QCOMPARE(ZoomedPosition(current, anchor, before, after, 556.f), expected);
+}
+
 void FrmFcmRulesTest::captions() {
     const QLocale c = QLocale::c();
     QCOMPARE(ValidityCaption(0.5, c), QStringLiteral("聚类有效性 0.50000"));
@@ -193,6 +328,10 @@ void FrmFcmRulesTest::captions() {
     QCOMPARE(TimeCaption(1234), QStringLiteral("共用时1234毫秒!"));
     QCOMPARE(TimeCaption(0), QStringLiteral("共用时0毫秒!"));
     QCOMPARE(TimeCaption(4294967295u), QStringLiteral("共用时4294967295毫秒!"));
+    QCOMPARE(LayerFilesLine(4, QStringLiteral("/path/to/folder")),
+             QStringLiteral("图层文件 4 个: /path/to/folder"));
+    QCOMPARE(LayerFilesLine(128, QStringLiteral("C:\\图像")),
+             QStringLiteral("图层文件 128 个: C:\\图像"));
 }
 
 void FrmFcmRulesTest::validityFollowsLocale() {
@@ -210,10 +349,32 @@ void FrmFcmRulesTest::elapsedTicksWrap() {
 
 void FrmFcmRulesTest::fileFilters() {
     QCOMPARE(QtFileFilter(kOpenFilter),
-             QStringLiteral("All Suppported Images (*.bmp *.jpg *.gif);;BMP Images (*.bmp);;"
-                            "JPG Images (*.jpg);;Gif Images (*.gif)"));
+             QStringLiteral("All Supported Images (*.bmp *.jpg *.jpeg *.gif);;BMP Images "
+                            "(*.bmp);;JPG Images (*.jpg *.jpeg);;Gif Images (*.gif)"));
     QCOMPARE(QtFileFilter(kSaveFilter), QStringLiteral("Bmp Files (*.bmp)"));
     QCOMPARE(QtFileFilter(QString()), QString());
+}
+
+void FrmFcmRulesTest::droppedFilePath_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("path");
+    const QUrl a = QUrl::fromLocalFile(QStringLiteral("/pictures/a.bmp"));
+    const QUrl b = QUrl::fromLocalFile(QStringLiteral("/pictures/图片 b.jpg"));
+    const QUrl web(QStringLiteral("https://example.com/c.gif"));
+    QTest::newRow("none") << QList<QUrl>{} << QString();
+    QTest::newRow("one") << QList<QUrl>{b} << QStringLiteral("/pictures/图片 b.jpg");
+    QTest::newRow("several: the first") << QList<QUrl>{a, b} << QStringLiteral("/pictures/a.bmp");
+    QTest::newRow("a web address is no file") << QList<QUrl>{web} << QString();
+    QTest::newRow("the first file after a web address")
+        << QList<QUrl>{web, b, a} << QStringLiteral("/pictures/图片 b.jpg");
+    QTest::newRow("an empty file URL")
+        << QList<QUrl>{QUrl(QStringLiteral("file:")), a} << QStringLiteral("/pictures/a.bmp");
+}
+
+void FrmFcmRulesTest::droppedFilePath() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, path);
+    QCOMPARE(DroppedFilePath(urls), path);
 }
 
 QTEST_GUILESS_MAIN(FrmFcmRulesTest)

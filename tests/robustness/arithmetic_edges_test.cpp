@@ -1,22 +1,25 @@
 // The engine at the edges of its arithmetic: pass limits at both ends of the 32-bit range, the
 // stop rule's c x min-distance product wrapping as 32-bit arithmetic does, distances from
-// centres far outside 0..255 computed exactly, and enumeration values far outside their range
-// refused before any work.
+// centres far outside 0..255 computed exactly, enumeration values far outside their range
+// refused before any work, and thread counts far beyond the cores.
 
 #include "fcm.h"
 #include "fcm_kernel.h"
 #include "hcm.h"
+#include "parallel.h"
 #include "picture.h"
 #include "random_source.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,9 +70,9 @@ Run Hcm(std::uint8_t c, std::int32_t maxIterations, std::int32_t minDistance) {
 
 // ---- pass limits and the stop rule ----------------------------------------------------------
 
-constexpr int kEveryPass = -1; // the stop rule never holds: every allowed pass runs
-constexpr int kUnchecked = -2; // depends on when the centres stop moving exactly
-constexpr int kEndsEarly = -3; // a huge limit, ended by the distance after a few passes
+constexpr int kEveryPass = -1;  // the stop rule never holds: every allowed pass runs
+constexpr int kUntilStill = -2; // c x d is 0: FCM ends after the first pass that moves no centre
+constexpr int kEndsEarly = -3;  // a huge limit, ended by the distance after a few passes
 
 struct StopCase {
     const char* name;
@@ -82,10 +85,30 @@ struct StopCase {
 
 class StopRuleTest : public ::testing::TestWithParam<StopCase> {};
 
+// What a fuzzy run whose c x d is 0 gives, worked out from runs that never stop early: with
+// d = -1 the product is negative, and no shift (a sum of squares) is at most that. Such a run
+// limited to k passes ends with the centres after pass k, so the runs limited to k - 1 and k
+// passes give the centres before and after pass k. Pass 1's shift would need the initial
+// centres; but a pass depends on the centres alone, so when pass 2 moves a centre, pass 1 moved
+// one too.
+void ExpectFcmUntilStill(const Run& run, std::uint8_t c, std::int32_t maxIterations) {
+    ClusterCentres before = Fcm(c, 1, -1).centres;
+    ClusterCentres after = Fcm(c, 2, -1).centres;
+    ASSERT_NE(after, before) << "pass 2 moves no centre: pass 1 may have stopped the run";
+    std::int32_t passes = 2;
+    while (passes < maxIterations && after != before) {
+        ++passes;
+        before = after;
+        after = Fcm(c, passes, -1).centres;
+    }
+    EXPECT_EQ(run.passes, passes);
+    EXPECT_EQ(run.centres, after);
+}
+
 void ExpectPasses(const Run& run, const StopCase& p, int expected) {
     switch (expected) {
-    case kUnchecked:
-        EXPECT_GE(run.passes, 1);
+    case kUntilStill:
+        ExpectFcmUntilStill(run, static_cast<std::uint8_t>(p.c), p.maxIterations);
         break;
     case kEveryPass:
         EXPECT_EQ(run.passes, p.maxIterations);
@@ -132,12 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 3 x 2^30 = 3 x 2^30 - 2^32 = -2^30.
         StopCase{"ProductWrapsNegative", 3, 6, 1 << 30, kEveryPass, kEveryPass},
         // 4 x 2^30 = 2^32, which is 0.
-        StopCase{"ProductWrapsToZero", 4, 6, 1 << 30, kEveryPass, kUnchecked},
+        StopCase{"ProductWrapsToZero", 4, 6, 1 << 30, kEveryPass, kUntilStill},
         // 5 x 2^30 = 2^32 + 2^30, which is 2^30: positive again, one pass.
         StopCase{"ProductWrapsPositive", 5, 6, 1 << 30, 1, 1},
         // 255 x -2^31 = -2^31 (255 is odd); 2 x -2^31 = 0.
         StopCase{"SmallestDistance255Clusters", 255, 4, kMin, kEveryPass, kEveryPass},
-        StopCase{"SmallestDistanceTwoClusters", 2, 6, kMin, kEveryPass, kUnchecked}),
+        StopCase{"SmallestDistanceTwoClusters", 2, 6, kMin, kEveryPass, kUntilStill},
+        // The same products of 0 with room to run: FCM's centres come to rest well before the
+        // limit, and that pass ends the run.
+        StopCase{"ProductWrapsToZeroUntilStill", 4, 300, 1 << 30, kEveryPass, kUntilStill},
+        StopCase{"SmallestDistanceUntilStill", 2, 300, kMin, kEveryPass, kUntilStill}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- distances from centres outside 0..255 --------------------------------------------------
@@ -286,6 +313,23 @@ TEST(Enumerations, ValuesAtTheEndsOfTheRangeAreRefusedBeforeAnyWork) {
         EXPECT_EQ(layers.saved, 0);
         EXPECT_EQ(display.RefreshCount(), 0);
         EXPECT_EQ(workBox.RefreshCount(), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Any request, up to the largest the tool accepts, gets at most one worker per core, as a
+// request of 0 does: more would only add stacks and buffers, so a run asking for 1024 threads
+// needs the memory of one asking for 0.
+TEST(ThreadCount, NeverMoreWorkersThanCores) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_EQ(WorkerCount(0), cores);
+    EXPECT_EQ(WorkerCount(1), 1u);
+    EXPECT_EQ(WorkerCount(cores), cores);
+    for (const unsigned requested : {cores + 1, 2 * cores, 1024u, 1u << 31}) {
+        EXPECT_EQ(WorkerCount(requested), cores) << requested;
     }
 }
 

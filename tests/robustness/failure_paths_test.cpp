@@ -4,10 +4,12 @@
 // checks the one message, the exit status, and that the folder holds exactly what it held
 // before (earlier files unchanged, no partial or temporary file).
 
+#include "cli_run.h"
 #include "fcm.h"
 #include "file_layer_folder.h"
 #include "frm_fcm_rules.h"
 #include "hcm.h"
+#include "in_child.h"
 #include "picture_file.h"
 #include "picture_fixtures.h"
 #include "picture_loader.h"
@@ -15,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,32 +30,11 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Outcome RunCli(const QStringList& arguments, const QString& folder) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(CLUSTROVA_CLI_PATH), arguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+constexpr CliRunner RunCli(300000); // five minutes: far beyond any run here
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
@@ -106,20 +86,6 @@ struct ImmutableGuard {
         }
     }
 };
-
-// Runs `attempt` in a child process (limits set there stay there) and gives its exit code:
-// 0 when `attempt` returned true.
-int InChild(const std::function<bool()>& attempt) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(attempt() ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
 
 // 12 x 9 pixels, every one a different colour.
 PixelBuffer TestPixels() {

@@ -304,6 +304,9 @@ class WriteSafetyTest : public QObject {
     void replacedFileKeepsModeAndOwner();
     void signalCancelsTheRun_data();
     void signalCancelsTheRun();
+    void signalStopsABatch_data();
+    void signalStopsABatch();
+    void signalEndsABatchWaitingForItsInput();
     void fileSizeLimitIsAWriteError_data();
     void fileSizeLimitIsAWriteError();
     void fullDiskGivesTheSystemsReason();
@@ -547,6 +550,93 @@ void WriteSafetyTest::signalCancelsTheRun() {
     QCOMPARE(Entries(layers), std::vector<std::string>());
     QCOMPARE(Entries(m_base), (std::vector<std::string>{"in.bmp", "layers", "out.bmp"}));
     QCOMPARE(ReadBytes(path("out.bmp")), QByteArray("the user's earlier result"));
+}
+
+void WriteSafetyTest::signalStopsABatch_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("SIGINT, two jobs") << int(SIGINT) << 130 << 2;
+    QTest::newRow("SIGTERM, two jobs") << int(SIGTERM) << 143 << 2;
+    QTest::newRow("SIGINT, one job") << int(SIGINT) << 130 << 1;
+}
+
+void WriteSafetyTest::signalStopsABatch() {
+    // Every run going on stops and takes back its layers and the folder made for them; a folder
+    // that was there stays with what it held; pictures not started are not started.
+    QFETCH(int, signal);
+    QFETCH(int, exitCode);
+    QFETCH(int, jobs);
+    QVERIFY(WriteBytes(path("b.bmp"), TestBmp(10, 8)));
+    QVERIFY(::mkdir(path("out").c_str(), 0755) == 0);
+    QVERIFY(::mkdir(path("layers/b").c_str(), 0755) == 0);
+    QVERIFY(WriteBytes(path("layers/b/keep.txt"), "the user's"));
+    CliProcess cli(std::vector<std::string>{"in.bmp", "b.bmp", "--output-dir", "out", "--layers",
+                                            "layers", "--jobs", std::to_string(jobs)} +
+                       kEndlessRun,
+                   m_base);
+    // Each running picture's hard c-means start has written its three layers.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    const auto started = [&] {
+        return Entries(path("layers/in")).size() == 3 &&
+               (jobs == 1 || Entries(path("layers/b")).size() == 4);
+    };
+    while (!started() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QVERIFY(started());
+    QVERIFY(::kill(cli.Pid(), signal) == 0);
+    const Finished run = cli.Wait(60);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, QByteArray("interrupted\n"));
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(Entries(path("layers")), std::vector<std::string>{"b"});
+    QCOMPARE(Entries(path("layers/b")), std::vector<std::string>{"keep.txt"});
+    QCOMPARE(ReadBytes(path("layers/b/keep.txt")), QByteArray("the user's"));
+    QCOMPARE(Entries(path("out")), std::vector<std::string>());
+    QCOMPARE(Entries(m_base), (std::vector<std::string>{"b.bmp", "in.bmp", "layers", "out"}));
+}
+
+void WriteSafetyTest::signalEndsABatchWaitingForItsInput() {
+    // The second input is a FIFO whose writer never writes: the batch waits in its read, which
+    // a signal must end all the same. The first picture is done and stays.
+    QVERIFY(::mkdir(path("out").c_str(), 0755) == 0);
+    QVERIFY(::mkfifo(path("slow.bmp").c_str(), 0600) == 0);
+    const int writer = ::open(path("slow.bmp").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    CliProcess cli({"in.bmp", "slow.bmp", "--output-dir", "out", "--layers", "layers", "--jobs",
+                    "1", "--method", "hcm", "--seed", "1"},
+                   m_base);
+    // Waits until the tool has the FIFO open for reading (the child holds this test's end,
+    // open for reading and writing, only until it becomes the tool): it is reading it.
+    const std::string proc = "/proc/" + std::to_string(cli.Pid());
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    bool reading = false;
+    while (!reading && Clock::now() < deadline) {
+        for (const std::string& fd : Entries(proc + "/fd")) {
+            char link[4096] = {};
+            const QByteArray info = ReadBytes(proc + "/fdinfo/" + fd);
+            const qsizetype flags = info.indexOf("flags:");
+            if (::readlink((proc + "/fd/" + fd).c_str(), link, sizeof link - 1) > 0 &&
+                std::string(link) == path("slow.bmp") && flags >= 0 &&
+                (info.mid(flags + 6).trimmed().split('\n')[0].toInt(nullptr, 8) & O_ACCMODE) ==
+                    O_RDONLY) {
+                reading = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QVERIFY(reading);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QVERIFY(::kill(cli.Pid(), SIGINT) == 0);
+    const Finished run = cli.Wait(60);
+    ::close(writer);
+    QCOMPARE(run.exitCode, 130);
+    QCOMPARE(run.err, QByteArray("interrupted\n"));
+    QVERIFY2(run.out.startsWith("in.bmp:\n  hcm: 12 x 9 pixels"), run.out.constData());
+    QCOMPARE(Entries(path("out")), std::vector<std::string>{"in.png"});
+    QCOMPARE(Entries(path("layers")), std::vector<std::string>{"in"});
+    QCOMPARE(Entries(path("layers/in")).size(), std::size_t{2});
 }
 
 void WriteSafetyTest::fileSizeLimitIsAWriteError_data() {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 // A host timer that ticks only when a test says so.
 class ManualTimer : public HostTimer {
@@ -56,6 +57,7 @@ class FakeWidgetHost : public WidgetHost {
     std::optional<QString> clipboardText() const override { return m_clipboard; }
     void setClipboardText(const QString& text) override { m_clipboard = text; }
     void clearClipboard() override { m_clipboard.reset(); }
+    std::optional<QString> selectionText() const override { return m_selection; }
     void sendTab(QWidget* from) override { m_tabs.append(from); }
     QPoint cursorPos() const override { return m_cursor; }
     HostTimer* createTimer(QObject* owner) override;
@@ -71,6 +73,7 @@ class FakeWidgetHost : public WidgetHost {
     // Places the cursor at `client` inside `widget` (mapped to the screen).
     void setCursorOver(const QWidget* widget, QPoint client);
     void setAmbientFont(const QFont& font) { m_font = font; }
+    void setSelectionText(std::optional<QString> text) { m_selection = std::move(text); }
     int beeps() const { return m_beeps; }
     const QList<QPointer<QWidget>>& tabs() const { return m_tabs; }
     const QList<QPointer<ManualTimer>>& timers() const { return m_timers; }
@@ -82,6 +85,7 @@ class FakeWidgetHost : public WidgetHost {
   private:
     int m_beeps = 0;
     std::optional<QString> m_clipboard;
+    std::optional<QString> m_selection;
     QPoint m_cursor;
     QFont m_font{QStringLiteral("Sans Serif"), 9};
     QList<QPointer<QWidget>> m_tabs;

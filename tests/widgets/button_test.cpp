@@ -4,10 +4,12 @@
 #include "button_transitions.h"
 
 #include "fake_widget_host.h"
+#include "live_input.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -142,6 +144,7 @@ class ButtonTest : public QObject {
     void leavePoll();
     void dragOutThenReleaseLeavesHoverUntilNextPress();
     void focusLooks();
+    void focusLeavingAKeyPressedButtonLetsGo();
     void transitions_data();
     void transitions();
 
@@ -428,6 +431,43 @@ void ButtonTest::focusLooks() {
     QCOMPARE(At(shown, 2, 2), At(Skin(kNormal), 2, 2));
 }
 
+// Shift+Tab on a focused button: Shift goes down on the button and presses it, the focus moves
+// back, and Shift comes up on the other control. The button lets go with the focus.
+void ButtonTest::focusLeavingAKeyPressedButtonLetsGo() {
+    FakeWidgetHost host;
+    QWidget window;
+    window.resize(160, 50);
+    auto* before = new QLineEdit(&window);
+    before->setGeometry(2, 2, 60, 20);
+    auto* button = new Button(host, &window);
+    button->setObjectName(QStringLiteral("CmdSave"));
+    button->setGeometry(80, 10, kW, kH);
+    host.placeControl(button);
+    button->setCaption(QStringLiteral("保 存"));
+    LiveInput input(host, window);
+    QVERIFY(input.activate());
+    host.setCursorOver(&window, {150, 45});
+    const QPoint rest = Caption(*button)->pos();
+    before->setFocus(Qt::TabFocusReason);
+    input.key(Qt::Key_Tab);
+    QVERIFY(button->HasFocus());
+    Recorder record(*button);
+
+    input.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), before);
+    QCOMPARE(record.names(), (QStringList{"KeyDown", "MouseDown"})); // Shift, on the button
+    QVERIFY(!button->HasFocus());
+    QVERIFY(!button->Pressed());
+    QCOMPARE(button->State(), int(kNormal));
+    QCOMPARE(Caption(*button)->pos(), rest);
+    QCOMPARE(At(button->grab().toImage(), 1, 1), At(Skin(kNormal), 1, 1));
+
+    // The pointer coming over it shows the hover look again.
+    input.move(button, {5, 5});
+    QCOMPARE(button->State(), int(kHover));
+    QCOMPARE(record.names().last(), QStringLiteral("MouseMove"));
+}
+
 void ButtonTest::transitions_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("pressed");
@@ -472,6 +512,10 @@ void ButtonTest::transitions_data() {
         << 1 << true << false << true << in(FocusIn) << 4 << -1 << false;
     QTest::newRow("hover, focus out")
         << 3 << false << true << true << in(FocusOut) << 0 << 0 << false;
+    QTest::newRow("held by a key, focus out lets go")
+        << 1 << true << true << true << in(FocusOut) << 0 << 0 << false;
+    QTest::newRow("held without focus, poll outside keeps it held")
+        << 1 << true << false << true << in(PointerOutside) << 0 << 0 << true;
     QTest::newRow("disabled, focus out")
         << 2 << false << true << false << in(FocusOut) << 2 << -1 << false;
 }
@@ -506,6 +550,11 @@ void ButtonTest::transitions() {
     }
     if (kind == LookInput::FocusIn || kind == LookInput::FocusOut) {
         QCOMPARE(step.after.hasFocus, enabled ? kind == LookInput::FocusIn : hasFocus);
+    }
+    if (kind == LookInput::FocusOut && enabled) {
+        // Whatever held the button went down while it had the focus; it is let go with it.
+        QVERIFY(!step.after.pressed);
+        QCOMPARE(step.parts, PartsChange::Place);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -113,6 +115,50 @@ void Turn(QWidget* over, int angle) {
     QSpontaneKeyEvent::setSpontaneous(&turn);
     QApplication::instance()->notify(top->windowHandle(), &turn);
 }
+
+// Right-clicks the box through its window, as a real click arrives, and chooses "Paste" from the
+// context menu that opens if it is enabled. Returns whether the menu showed.
+bool PasteFromMenu(Form& form) {
+    bool menuSeen = false;
+    // Runs inside the menu's own event loop.
+    QTimer::singleShot(0, &form.window, [&menuSeen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        menuSeen = true;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("edit-paste") && action->isEnabled()) {
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    const QPoint at = form.editor()->mapTo(&form.window, form.editor()->rect().center());
+    QTest::mousePress(form.window.windowHandle(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(form.window.windowHandle(), Qt::RightButton, {}, at);
+    return menuSeen;
+}
+
+// Drags `text` from another program over the middle of the editor and drops it there. Returns
+// whether the editor took the drag while it moved over it.
+bool DropText(QWidget* editor, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPoint at = editor->rect().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &move);
+    const bool taken = enter.isAccepted() && move.isAccepted();
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &drop);
+    return taken;
+}
+
+// The ways text can reach a box.
+enum Arrival { Typed, TypedWithAlt, CtrlV, ShiftInsert, MenuPaste, MiddleClick, Drop };
 
 } // namespace
 
@@ -741,6 +787,132 @@ class MyTextBoxTest : public QObject {
         QCOMPARE(form.box->shownBorderColor(), RgbColour(176, 208, 240));
     }
 
+    // --- every way text arrives ---
+
+    // The box holds "12"; `offered` is the typed character, or the text on the clipboard, in
+    // the selection of a middle click or dropped. Whatever the way in, only what the key
+    // filter or the paste filter lets through reaches the text.
+    void everyArrivalIsFiltered_data() {
+        QTest::addColumn<int>("arrival");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("keyPresses");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("changes");
+        const auto row = [](const char* way, const char* what, int arrival, int style,
+                            const char* offered, const char* text, int keyPresses, int beeps,
+                            int changes) {
+            QTest::addRow("%s, %s", way, what)
+                << arrival << style << QString::fromLatin1(offered) << QString::fromLatin1(text)
+                << keyPresses << beeps << changes;
+        };
+        row("typed", "any text", Typed, kAnyText, "a", "12a", 1, 0, 1);
+        row("typed", "upper case", Typed, kUpperCase, "a", "12A", 1, 0, 1);
+        row("typed", "decimal", Typed, kDecimalNumber, "a", "12", 1, 1, 0);
+        row("typed", "integer", Typed, kIntegerNumber, "a", "12", 1, 1, 0);
+        // Alt+letter is an accelerator: no character, whatever the style.
+        row("Alt held", "any text", TypedWithAlt, kAnyText, "a", "12", 0, 0, 0);
+        row("Alt held", "upper case", TypedWithAlt, kUpperCase, "a", "12", 0, 0, 0);
+        row("Alt held", "decimal", TypedWithAlt, kDecimalNumber, "a", "12", 0, 0, 0);
+        row("Alt held", "integer", TypedWithAlt, kIntegerNumber, "a", "12", 0, 0, 0);
+        const QList<std::pair<int, const char*>> pastes = {{CtrlV, "Ctrl+V"},
+                                                           {ShiftInsert, "Shift+Insert"},
+                                                           {MenuPaste, "context menu"},
+                                                           {MiddleClick, "middle click"},
+                                                           {Drop, "drop"}};
+        for (const auto& [arrival, way] : pastes) {
+            const int keyPresses = arrival == CtrlV ? 1 : 0; // character 22
+            row(way, "any text", arrival, kAnyText, "a3.7", "12a3.7", keyPresses, 0, 1);
+            row(way, "upper case", arrival, kUpperCase, "a3.7", "12A3.7", keyPresses, 0, 1);
+            row(way, "lower case", arrival, kLowerCase, "A3.7", "12a3.7", keyPresses, 0, 1);
+            row(way, "decimal number", arrival, kDecimalNumber, ".5", "12.5", keyPresses, 0, 1);
+            row(way, "decimal non-number", arrival, kDecimalNumber, "abc", "12", keyPresses, 0, 0);
+            row(way, "integer part", arrival, kIntegerNumber, "3.7", "123", keyPresses, 0, 1);
+            row(way, "integer non-number", arrival, kIntegerNumber, "abc-9.9", "12", keyPresses, 0,
+                0);
+        }
+    }
+    void everyArrivalIsFiltered() {
+        QFETCH(int, arrival);
+        QFETCH(int, style);
+        QFETCH(QString, offered);
+        QFETCH(QString, text);
+        QFETCH(int, keyPresses);
+        QFETCH(int, beeps);
+        QFETCH(int, changes);
+        Form form({style, -1e9, 1e9, 1, 0, QStringLiteral("12")});
+        QVERIFY(form.showActive());
+        form.box->setFocus();
+        form.editor()->setCursorPosition(2);
+        int keyPressesSeen = 0;
+        connect(form.box, &MyTextBox::KeyPress, form.box, [&](qint16&) { ++keyPressesSeen; });
+        QSignalSpy changesSeen(form.box, &MyTextBox::Change);
+        // The clipboard carries the text only for the clipboard's own ways in.
+        const bool fromClipboard =
+            arrival == CtrlV || arrival == ShiftInsert || arrival == MenuPaste;
+        const QString clipboard = fromClipboard ? offered : QStringLiteral("on the clipboard");
+        form.host.setClipboardText(clipboard);
+        form.host.setSelectionText(arrival == MiddleClick ? std::optional<QString>(offered)
+                                                          : std::nullopt);
+
+        switch (arrival) {
+        case Typed:
+            QTest::keyClick(form.editor(), offered.front().toLatin1());
+            break;
+        case TypedWithAlt:
+            QTest::keyClick(form.editor(), offered.front().toLatin1(), Qt::AltModifier);
+            break;
+        case CtrlV:
+            QTest::keyClick(form.editor(), Qt::Key_V, Qt::ControlModifier);
+            break;
+        case ShiftInsert:
+            QTest::keyClick(form.editor(), Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case MenuPaste:
+            QVERIFY(PasteFromMenu(form));
+            break;
+        case MiddleClick:
+            QTest::mouseClick(form.editor(), Qt::MiddleButton);
+            break;
+        case Drop:
+            // Offered only where it would insert something.
+            QCOMPARE(DropText(form.editor(), offered), text != QStringLiteral("12"));
+            break;
+        }
+
+        QCOMPARE(form.box->Text(), text);
+        QCOMPARE(keyPressesSeen, keyPresses);
+        QCOMPARE(form.host.beeps(), beeps);
+        QCOMPARE(changesSeen.size(), changes);
+        // The user's clipboard is back as it was.
+        QTRY_COMPARE(form.host.clipboardText(), std::optional<QString>(clipboard));
+    }
+
+    void lockedBoxTakesNoPastedOrDroppedText() {
+        Form form({kAnyText, -1e9, 1e9, 1, 0, QStringLiteral("12")});
+        QVERIFY(form.showActive());
+        form.box->setLocked(true);
+        form.host.setSelectionText(QStringLiteral("ab"));
+        QTest::mouseClick(form.editor(), Qt::MiddleButton);
+        QVERIFY(!DropText(form.editor(), QStringLiteral("cd")));
+        QCOMPARE(form.box->Text(), QStringLiteral("12"));
+    }
+
+    void middleClickAndDropStopAtTheLineBreakAndTheLimit() {
+        Form form({kAnyText, -1e9, 1e9, 1, 5, QStringLiteral("12")});
+        QVERIFY(form.showActive());
+        form.editor()->setCursorPosition(2);
+        form.host.setSelectionText(QStringLiteral("ab\ncd"));
+        QTest::mouseClick(form.editor(), Qt::MiddleButton);
+        QCOMPARE(form.box->Text(), QStringLiteral("12ab"));
+        QVERIFY(DropText(form.editor(), QStringLiteral("xyz")));
+        QCOMPARE(form.box->Text(), QStringLiteral("12abx"));
+        // Full: a drop would insert nothing, so it is not taken.
+        QVERIFY(!DropText(form.editor(), QStringLiteral("q")));
+        QCOMPARE(form.box->Text(), QStringLiteral("12abx"));
+    }
+
     // --- wheel ---
 
     void wheel_data() {
@@ -751,14 +923,22 @@ class MyTextBoxTest : public QObject {
         QTest::addColumn<int>("angle");
         QTest::addColumn<QString>("text");
         const double lo = -1e9;
-        QTest::newRow("towards the user") << kAnyText << lo << 1.0 << "0" << -120 << "-1";
+        QTest::newRow("towards the user") << kIntegerNumber << lo << 1.0 << "0" << -120 << "-1";
         QTest::newRow("towards the user, min 0")
             << kIntegerNumber << 0.0 << 1.0 << "0" << -120 << "0";
-        QTest::newRow("letters step from 0") << kAnyText << lo << 1.0 << "abc" << 120 << "1";
         QTest::newRow("one step whatever the distance")
-            << kAnyText << lo << 1.0 << "0" << 360 << "1";
+            << kIntegerNumber << lo << 1.0 << "0" << 360 << "1";
         QTest::newRow("fractional step") << kDecimalNumber << lo << 0.1 << "0.2" << 120 << "0.3";
-        QTest::newRow("style ignored") << kUpperCase << lo << 2.0 << "5x" << 120 << "7";
+        QTest::newRow("letters after the number go")
+            << kDecimalNumber << lo << 2.0 << "5x" << 120 << "7";
+        // A text box keeps the user's text: a stray wheel turn changes nothing.
+        QTest::newRow("any text keeps letters") << kAnyText << lo << 1.0 << "abc" << 120 << "abc";
+        QTest::newRow("any text keeps a number") << kAnyText << lo << 1.0 << "0" << -120 << "0";
+        QTest::newRow("upper case keeps its text")
+            << kUpperCase << lo << 2.0 << "5X" << 120 << "5X";
+        QTest::newRow("lower case keeps its text")
+            << kLowerCase << lo << 2.0 << "5x" << -120 << "5x";
+        QTest::newRow("unknown style keeps its text") << 9 << lo << 1.0 << "5" << 120 << "5";
     }
     void wheel() {
         QFETCH(int, style);
@@ -773,16 +953,22 @@ class MyTextBoxTest : public QObject {
         QCOMPARE(form.box->Text(), text);
     }
 
-    void wheelStepsLockedAndDisabledBoxes() {
+    void wheelStepsOnlyEditableBoxes() {
         Form form({kIntegerNumber, -1e9, 1e9, 1, 0, "5"});
         QVERIFY(form.showActive());
+        QSignalSpy changes(form.box, &MyTextBox::Change);
         form.box->setLocked(true);
         Turn(form.editor(), 120);
-        QCOMPARE(form.box->Text(), QStringLiteral("6"));
+        QCOMPARE(form.box->Text(), QStringLiteral("5"));
+        form.box->setLocked(false);
         form.box->setEnabled(false);
-        QVERIFY(form.box->isEnabled()); // the surface stays enabled
+        QVERIFY(form.box->isEnabled()); // the surface stays enabled and still gets the turn
         Turn(form.editor(), -120);
         QCOMPARE(form.box->Text(), QStringLiteral("5"));
+        QCOMPARE(changes.size(), 0);
+        form.box->setEnabled(true);
+        Turn(form.editor(), -120);
+        QCOMPARE(form.box->Text(), QStringLiteral("4"));
     }
 
     void wheelNeedsLoadedProperties() {
@@ -969,6 +1155,41 @@ class MyTextBoxTest : public QObject {
         QVERIFY(box.subclass() != nullptr);
         QCOMPARE(changes.size(), 1); // the text differs from the editor's
         QCOMPARE(reports.size(), 0); // loading is no change to report
+    }
+
+    // Before any stored properties arrive the range is wider than the stored defaults.
+    void creationValues() {
+        FakeWidgetHost host;
+        MyTextBox box(host);
+        QCOMPARE(box.Min(), -100000000000.0);
+        QCOMPARE(box.Max(), 100000000000.0);
+        QCOMPARE(box.Step(), 1.0);
+        QCOMPARE(box.TextStyle(), kAnyText);
+        QCOMPARE(box.minimumSize(), QSize(10, 18)); // 150 x 270 twips
+    }
+
+    void boxWithoutStoredFontTakesItsContainersFont() {
+        FakeWidgetHost host;
+        host.setAmbientFont(QFont(QStringLiteral("Serif"), 13));
+        QWidget form;
+        const QFont formFont(QStringLiteral("Mono"), 11);
+        form.setFont(formFont);
+        auto* frame = new QWidget(&form); // a frame without a font of its own shows the form's
+        auto* box = new MyTextBox(host, frame);
+        PropertyBag empty;
+        box->ReadProperties(empty);
+        QCOMPARE(box->Font(), formFont);
+        // The container's font is the default: it is not stored.
+        PropertyBag saved;
+        box->WriteProperties(saved);
+        for (const PropertyBag::Entry& entry : saved.entries()) {
+            QVERIFY2(entry.key != QLatin1String("Font") || !entry.stored, "Font stored");
+        }
+        // A stored font still wins.
+        PropertyBag bag;
+        bag.write(QStringLiteral("Font"), QVariant::fromValue(QFont(QStringLiteral("Serif"), 7)));
+        box->ReadProperties(bag);
+        QCOMPARE(box->Font(), QFont(QStringLiteral("Serif"), 7));
     }
 
     void saveThenLoad_data() {

@@ -1,4 +1,10 @@
+// The radio button's own state machine: selection within its container and Group, the
+// control-array index, the focus moving between marks, Space on the focused mark, and the
+// Group flag. What it shares with the check box is tested in mark_button_test.cpp.
+
 #include "fake_widget_host.h"
+#include "live_input.h"
+#include "mark_bench.h"
 #include "mark_parts.h"
 #include "radio_button.h"
 
@@ -6,9 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStringList>
@@ -19,39 +23,13 @@
 namespace {
 
 QImage StripFrame(int index) {
-    static const QImage strip =
-        QImage(QString::fromLatin1(RadioButton::kStripPath)).convertToFormat(QImage::Format_ARGB32);
-    return strip.copy(13 * index, 0, 13, 13);
+    return StripFrame(QString::fromLatin1(RadioButton::kStripPath), index);
 }
-
-MarkPart* MarkOf(const RadioButton* radio) {
-    return radio->findChild<MarkPart*>(QStringLiteral("Mark"));
-}
-QLabel* LblOf(const RadioButton* radio) { return radio->findChild<QLabel*>(QStringLiteral("lbl")); }
 
 // The mark shows `index`: its disc carries the strip picture's pixels, and its corners the
 // widget's BackColor.
 bool ShowsFrame(const RadioButton* radio, int index) {
-    if (radio->shownFrame() != index) {
-        qWarning("%s shows entry %d, expected %d", qPrintable(radio->objectName()),
-                 radio->shownFrame(), index);
-        return false;
-    }
-    const QImage shown = MarkOf(radio)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage picture = StripFrame(index);
-    const QColor back = ColourFromValue(radio->BackColor());
-    for (int y = 0; y < 13; ++y) {
-        for (int x = 0; x < 13; ++x) {
-            const QColor expected =
-                qAlpha(picture.pixel(x, y)) == 255 ? picture.pixelColor(x, y) : back;
-            if (shown.pixelColor(x, y) != expected) {
-                qWarning("mark pixel (%d, %d) is %s, expected %s", x, y,
-                         qPrintable(shown.pixelColor(x, y).name()), qPrintable(expected.name()));
-                return false;
-            }
-        }
-    }
-    return true;
+    return ShowsMarkFrame(radio, QString::fromLatin1(RadioButton::kStripPath), index);
 }
 
 // A form with two frames: frame A holds a0 to a2 (Group false) and a3, a4 (Group true); frame B
@@ -93,33 +71,10 @@ struct Form {
         host.loadControl(radio);
         radios.push_back(radio);
         const QString who = QLatin1String(name);
-        const auto mouse = [this, who](const char* event) {
-            return [this, who, event](int button, int shift, float x, float y) {
-                log << QStringLiteral("%1.%2(%3,%4,%5,%6)")
-                           .arg(who, QLatin1String(event))
-                           .arg(button)
-                           .arg(shift)
-                           .arg(double(x))
-                           .arg(double(y));
-            };
-        };
+        LogMarkEvents(radio, log, who + QLatin1Char('.'));
         QObject::connect(radio, &RadioButton::Click, [this, who](qint16 index) {
             log << QStringLiteral("%1.Click(%2)").arg(who).arg(index);
         });
-        QObject::connect(radio, &RadioButton::KeyDown, [this, who](int key, int shift) {
-            log << QStringLiteral("%1.KeyDown(%2,%3)").arg(who).arg(key).arg(shift);
-        });
-        QObject::connect(radio, &RadioButton::KeyPress, [this, who](int ascii) {
-            log << QStringLiteral("%1.KeyPress(%2)").arg(who).arg(ascii);
-        });
-        QObject::connect(radio, &RadioButton::KeyUp, [this, who](int key, int shift) {
-            log << QStringLiteral("%1.KeyUp(%2,%3)").arg(who).arg(key).arg(shift);
-        });
-        QObject::connect(radio, &RadioButton::MouseOut,
-                         [this, who] { log << who + QStringLiteral(".MouseOut"); });
-        QObject::connect(radio, &RadioButton::MouseDown, mouse("MouseDown"));
-        QObject::connect(radio, &RadioButton::MouseMove, mouse("MouseMove"));
-        QObject::connect(radio, &RadioButton::MouseUp, mouse("MouseUp"));
         return radio;
     }
 
@@ -130,9 +85,7 @@ struct Form {
         }
         return nullptr;
     }
-    ManualTimer* timerOf(const QString& name) const {
-        return (*this)[name]->findChild<ManualTimer*>(QStringLiteral("Timer1"));
-    }
+    ManualTimer* timerOf(const QString& name) const { return TimerOf((*this)[name]); }
     QString values() const { // e.g. "10010 01": frame A, then frame B
         QString text;
         for (RadioButton* radio : radios) {
@@ -145,9 +98,7 @@ struct Form {
 
     void send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
               Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &event);
+        SendMouse(target, type, at, button, held);
     }
     void move(QWidget* target, QPoint at) {
         host.setCursorOver(target, at);
@@ -158,12 +109,7 @@ struct Form {
         send(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     }
     void key(QWidget* target, QEvent::Type type, int key, const QString& text) {
-        QKeyEvent event(type, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(target, &event);
-    }
-    void focus(QWidget* target, QEvent::Type type) {
-        QFocusEvent event(type, Qt::TabFocusReason);
-        QCoreApplication::sendEvent(target, &event);
+        SendKey(target, type, key, text);
     }
 };
 
@@ -176,15 +122,6 @@ QStringList ValueWrites(const QSignalSpy& notified) {
         }
     }
     return names;
-}
-
-QStringList KeysOf(const QSignalSpy& notified, const QObject* widget) {
-    QStringList keys;
-    for (const QList<QVariant>& args : notified) {
-        if (args.at(0).value<QObject*>() == widget)
-            keys << args.at(1).toString();
-    }
-    return keys;
 }
 
 } // namespace
@@ -200,17 +137,13 @@ class RadioButtonTest : public QObject {
     void programWriteDoesNotExclude();
     void disabledMemberIsCleared();
     void controlsOfOtherKindsAreLeftAlone();
-    void hoverAndLeavePoll();
     void moveReportsMarkPosition();
-    void focusLook();
     void realFocusByTabAndClick();
+    void disableWhileFocusedRaisesNothing();
     void spaceSequence();
     void otherKeysOnlyKeyDown_data();
     void otherKeysOnlyKeyDown();
-    void creationLooksDisabledUntilPlaced();
-    void loadReadsInOrder();
-    void saveThenLoad_data();
-    void saveThenLoad();
+    void groupOnlyFromTheStore();
     void stripPictures();
     void lookSheet();
 };
@@ -323,39 +256,6 @@ void RadioButtonTest::controlsOfOtherKindsAreLeftAlone() {
     QCOMPARE(form.values(), QStringLiteral("01000 00"));
 }
 
-void RadioButtonTest::hoverAndLeavePoll() {
-    Form form;
-    RadioButton* a0 = form["a0"];
-    ManualTimer* timer = form.timerOf("a0");
-    form.move(a0, {60, 5});
-    form.move(a0, {61, 5});
-    QCOMPARE(form.log, QStringList{"a0.MouseMove(0,0,900,75)"});
-    QVERIFY(ShowsFrame(a0, 1));
-    QCOMPARE(timer->interval(), 50);
-    form.host.setCursorOver(a0, {120, 25}); // (w, h) still counts as inside
-    QCOMPARE(timer->advance(100), 2);
-    QVERIFY(ShowsFrame(a0, 1));
-    form.host.setCursorOver(a0, {121, 25});
-    QCOMPARE(timer->advance(49), 0);
-    QCOMPARE(timer->advance(1), 1);
-    QCOMPARE(form.log.last(), QStringLiteral("a0.MouseOut"));
-    QVERIFY(ShowsFrame(a0, 0));
-    QVERIFY(!timer->isEnabled());
-
-    // Pressed and dragged out: nothing until the release, then the next poll.
-    form.move(a0, {5, 5});
-    form.send(a0, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
-    QVERIFY(ShowsFrame(a0, 2));
-    form.host.setCursorOver(a0, {300, 5});
-    QVERIFY(timer->fire());
-    QVERIFY(ShowsFrame(a0, 2));
-    form.send(a0, QEvent::MouseButtonRelease, {300, 5}, Qt::LeftButton, Qt::NoButton);
-    QVERIFY(!a0->Value()); // released outside: no click
-    QVERIFY(timer->fire());
-    QVERIFY(ShowsFrame(a0, 0));
-    QCOMPARE(form.log.last(), QStringLiteral("a0.MouseOut"));
-}
-
 void RadioButtonTest::moveReportsMarkPosition() {
     Form form;
     RadioButton* a1 = form["a1"];
@@ -367,42 +267,6 @@ void RadioButtonTest::moveReportsMarkPosition() {
     QVERIFY(form.timerOf("a1")->fire());
     form.move(LblOf(a1), {3, 4}); // the caption passes on its own position
     QCOMPARE(form.log.last(), QStringLiteral("a1.MouseMove(0,0,45,60)"));
-}
-
-void RadioButtonTest::focusLook() {
-    Form form;
-    RadioButton* b0 = form["b0"];
-    MarkPart* mark = MarkOf(b0);
-    ManualTimer* timer = form.timerOf("b0");
-    QCOMPARE(mark->focusPolicy(), Qt::StrongFocus);
-    QCOMPARE(b0->focusProxy(), mark);
-
-    form.focus(mark, QEvent::FocusIn);
-    QVERIFY(ShowsFrame(b0, 1));
-    QVERIFY(!timer->isEnabled());
-    form.host.setCursorOver(b0, {500, 500});
-    QCOMPARE(timer->advance(500), 0); // the focus look stays while the pointer is elsewhere
-    form.move(b0, {5, 5});            // already showing the hover frame: nothing new
-    QVERIFY(!timer->isEnabled());
-    QVERIFY(ShowsFrame(b0, 1));
-
-    form.host.setCursorOver(b0, {500, 500});
-    form.focus(mark, QEvent::FocusOut);
-    QCOMPARE(b0->hoverFrame(), 1);
-    QVERIFY(ShowsFrame(b0, 1));
-    QVERIFY(timer->isEnabled());
-    QCOMPARE(timer->advance(50), 1);
-    QVERIFY(ShowsFrame(b0, 0));
-    QCOMPARE(form.log,
-             (QStringList{"b0.MouseMove(0,0,0,0)", "b0.MouseMove(0,0,0,0)", "b0.MouseOut"}));
-
-    // Disabled, the focus change shows nothing.
-    b0->setEnabled(false);
-    form.log.clear();
-    form.focus(mark, QEvent::FocusIn);
-    form.focus(mark, QEvent::FocusOut);
-    QVERIFY(form.log.isEmpty());
-    QVERIFY(ShowsFrame(b0, 3));
 }
 
 // The focus as the toolkit moves it: Tab goes from mark to mark (the widgets swallow no Tab),
@@ -421,13 +285,33 @@ void RadioButtonTest::realFocusByTabAndClick() {
     QTest::keyClick(a0Mark, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), MarkOf(form["a1"]));
     QVERIFY(ShowsFrame(form["a1"], 1));
-    QVERIFY(form.timerOf("a0")->fire()); // a0 drops its look on the next poll
-    QVERIFY(ShowsFrame(form["a0"], 0));
-    QVERIFY(!form.log.join(' ').contains(QStringLiteral("KeyDown")));
+    QVERIFY(ShowsFrame(form["a0"], 0)); // a0 drops its look with the focus
+    QVERIFY(!form.timerOf("a0")->isEnabled());
+    QVERIFY(form.log.isEmpty()); // neither key nor pointer events
 
     QTest::mouseClick(LblOf(form["b1"]), Qt::LeftButton, {}, QPoint(3, 3));
     QCOMPARE(QApplication::focusWidget(), MarkOf(form["b1"]));
     QVERIFY(form["b1"]->Value());
+}
+
+// Disabling the radio button that holds the focus moves the focus on; the button itself only
+// takes its disabled look.
+void RadioButtonTest::disableWhileFocusedRaisesNothing() {
+    Form form;
+    LiveInput input(form.host, form.window);
+    QVERIFY(input.activate());
+    RadioButton* a1 = form["a1"];
+    form.host.setCursorOver(&form.window, {490, 290});
+    MarkOf(form["a0"])->setFocus(Qt::TabFocusReason);
+    input.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), MarkOf(a1));
+    form.log.clear();
+
+    a1->setEnabled(false);
+    QVERIFY(QApplication::focusWidget() != MarkOf(a1));
+    QVERIFY(ShowsFrame(a1, 3));
+    QVERIFY(!form.timerOf("a1")->isEnabled());
+    QCOMPARE(form.log.filter(QStringLiteral("a1.")), QStringList{});
 }
 
 void RadioButtonTest::spaceSequence() {
@@ -474,113 +358,19 @@ void RadioButtonTest::otherKeysOnlyKeyDown() {
     QVERIFY(ShowsFrame(a1, 0));
 }
 
-void RadioButtonTest::creationLooksDisabledUntilPlaced() {
+// Group is false on a radio button placed or loaded without it; the program cannot write it.
+void RadioButtonTest::groupOnlyFromTheStore() {
     FakeWidgetHost host;
     QWidget window;
-    QSignalSpy notified(&host, &WidgetHost::propertyNotified);
-    auto* radio = new RadioButton(host, &window);
-    QVERIFY(ShowsFrame(radio, 3));
-    QVERIFY(notified.isEmpty());
-    host.placeControl(radio);
-    QCOMPARE(KeysOf(notified, radio),
-             (QStringList{"Caption", "Enabled", "Value", "Font", "BackColor", "ForeColor"}));
-    QCOMPARE(radio->Caption(), QStringLiteral("RadioButton1"));
-    QVERIFY(radio->Enabled());
-    QVERIFY(!radio->Group());
-    QCOMPARE(radio->BackColor(), kSystemButtonFace);
-    QVERIFY(ShowsFrame(radio, 0));
-}
-
-void RadioButtonTest::loadReadsInOrder() {
-    FakeWidgetHost host;
-    QWidget window;
-    auto* radio = new RadioButton(host, &window);
-    radio->setObjectName(QStringLiteral("RadPixel"));
-    QSignalSpy notified(&host, &WidgetHost::propertyNotified);
-    QVERIFY(host.loadControl(radio)); // nothing stored: every default
-    QCOMPARE(KeysOf(notified, radio),
-             (QStringList{"Enabled", "Value", "Font", "Caption", "BackColor", "ForeColor"}));
-    QCOMPARE(radio->Caption(), QStringLiteral("Option1"));
-    QVERIFY(ShowsFrame(radio, 0));
-    // Group is not a program-writable property.
-    QVERIFY(!WidgetHost::setControlProperty(radio, QStringLiteral("Group"), true));
-    QVERIFY(!radio->Group());
-}
-
-void RadioButtonTest::saveThenLoad_data() {
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<bool>("value");
-    QTest::addColumn<bool>("group");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<uint>("backColor");
-    QTest::addColumn<uint>("foreColor");
-    QTest::addColumn<QStringList>("stored");
-    QTest::addColumn<QString>("loadedCaption");
-
-    const uint face = kSystemButtonFace;
-    QTest::newRow("defaults: \"Option\" comes back as \"Option1\"")
-        << true << false << false << "Option" << face << 0u << QStringList{} << "Option1";
-    QTest::newRow("\"Option1\" is stored")
-        << true << false << false << "Option1" << face << 0u << QStringList{"Caption"} << "Option1";
-    QTest::newRow("Group kept") << true << true << true << "最大值" << face << 0u
-                                << QStringList{"Value", "Group", "Caption"} << "最大值";
-    QTest::newRow("disabled with colours")
-        << false << false << false << "Option" << RgbColour(255, 255, 255) << RgbColour(9, 8, 7)
-        << QStringList{"Enabled", "BackColor", "ForeColor"} << "Option1";
-}
-
-void RadioButtonTest::saveThenLoad() {
-    QFETCH(bool, enabled);
-    QFETCH(bool, value);
-    QFETCH(bool, group);
-    QFETCH(QString, caption);
-    QFETCH(uint, backColor);
-    QFETCH(uint, foreColor);
-    QFETCH(QStringList, stored);
-    QFETCH(QString, loadedCaption);
-
-    FakeWidgetHost host;
-    QWidget window;
-    const QString name = QStringLiteral("RadAntiFuzzy");
-    if (group) {
-        host.properties().bag(name).write(QStringLiteral("Group"), true);
-    }
-    auto* saved = new RadioButton(host, &window);
-    saved->setObjectName(name);
-    host.loadControl(saved);
-    saved->setEnabled(enabled);
-    saved->setValue(value);
-    saved->setCaption(caption);
-    saved->setBackColor(backColor);
-    saved->setForeColor(foreColor);
-    QVERIFY(host.saveControl(saved));
-
-    const PropertyBag* bag = host.properties().find(name);
-    QVERIFY(bag != nullptr);
-    QStringList written, kept;
-    for (const PropertyBag::Entry& entry : bag->entries()) {
-        written << entry.key;
-        if (entry.stored)
-            kept << entry.key;
-    }
-    QCOMPARE(written, (QStringList{"Enabled", "Value", "Group", "Font", "Caption", "BackColor",
-                                   "ForeColor"}));
-    QCOMPARE(kept, stored);
-
-    const auto reread = PropertyStore::fromJson(host.properties().toJson());
-    QVERIFY(reread.has_value());
-    host.properties() = *reread;
-    delete saved;
+    auto* placed = new RadioButton(host, &window);
+    host.placeControl(placed);
+    QVERIFY(!placed->Group());
     auto* loaded = new RadioButton(host, &window);
-    loaded->setObjectName(name);
-    QVERIFY(host.loadControl(loaded));
-    QCOMPARE(loaded->Enabled(), enabled);
-    QCOMPARE(loaded->Value(), value);
-    QCOMPARE(loaded->Group(), group);
-    QCOMPARE(loaded->Caption(), loadedCaption);
-    QCOMPARE(loaded->BackColor(), backColor);
-    QCOMPARE(loaded->ForeColor(), foreColor);
-    QVERIFY(ShowsFrame(loaded, (value ? 4 : 0) + (enabled ? 0 : 3)));
+    loaded->setObjectName(QStringLiteral("RadPixel"));
+    QVERIFY(host.loadControl(loaded)); // nothing stored: every default
+    QVERIFY(!loaded->Group());
+    QVERIFY(!WidgetHost::setControlProperty(loaded, QStringLiteral("Group"), true));
+    QVERIFY(!loaded->Group());
 }
 
 void RadioButtonTest::stripPictures() {

@@ -1,6 +1,7 @@
 // Writes the push button's skins (skins/normal.png, pressed, disabled, hover, focused: 18 x 21,
 // 24-bit, opaque) and the window icon (icon/app.ico, 32 x 32 with 256 colours, and the same
-// picture as icon/app.png) under the folder given on the command line.
+// picture as icon/app.png; icon/app-256.png, the same design at 256 x 256 for the desktop's
+// menus) under the folder given on the command line.
 //
 // Every skin is a 1-pixel frame around a 16 x 19 interior; the button stretches the middle of
 // a skin and keeps its outer 3 pixels, so whatever shape the corners need lives there.
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -156,49 +158,75 @@ QImage Hover() {
 // --- the window icon ---
 
 constexpr int kIconSize = 32;
+constexpr int kLargeIconSize = 256;  // for desktops that show icons large
+constexpr int kLargeIconSamples = 4; // per pixel and direction
 
 // A framed picture cut into three flat regions, each with a dot for its cluster centre:
-// the program's task in one glance. Drawn with flat colours only, so it fits 256 colours.
-QImage IconPicture() {
-    QImage image(kIconSize, kIconSize, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+// the program's task in one glance. The colour at a point (u, v) of the 32 x 32 design, the
+// pixel (x, y) covering [x, x + 1) x [y, y + 1); every boundary lies between pixel centres, so
+// sampling the centres gives the 32-pixel icon with flat colours only (it fits 256 colours),
+// and sampling finer gives the same picture smoothly at a larger size.
+QColor IconColourAt(double u, double v) {
     const QColor border(46, 101, 161);
     const QColor red(214, 92, 72), blue(86, 143, 207), green(96, 170, 90);
     const QColor dot(255, 255, 255), dotCore(30, 40, 60);
-    for (int y = 1; y < kIconSize - 1; ++y) {
-        for (int x = 1; x < kIconSize - 1; ++x) {
-            // Rounded corners: leave out the outermost pixel of each corner.
-            const bool cornerCut = (x == 1 || x == kIconSize - 2) && (y == 1 || y == kIconSize - 2);
-            if (cornerCut) {
-                continue;
-            }
-            const bool edge = x <= 2 || y <= 2 || x >= kIconSize - 3 || y >= kIconSize - 3;
-            QColor colour;
-            if (edge) {
-                colour = border;
-            } else if (y < 18 && x + y < 30) {
-                colour = red;
-            } else if (x + y >= 30 && x - y >= -2) {
-                colour = blue;
-            } else {
-                colour = green;
-            }
-            image.setPixelColor(x, y, colour);
+    const double n = kIconSize;
+    if (u < 1 || v < 1 || u >= n - 1 || v >= n - 1) {
+        return Qt::transparent;
+    }
+    // Rounded corners, radius 2, which leave out the outermost pixel of each corner.
+    const double cu = std::clamp(u, 3.0, n - 3), cv = std::clamp(v, 3.0, n - 3);
+    if ((u - cu) * (u - cu) + (v - cv) * (v - cv) > 4.0) {
+        return Qt::transparent;
+    }
+    const std::array<std::pair<double, double>, 3> centres{{{10, 10}, {22, 12}, {12, 23}}};
+    for (const auto& [x, y] : centres) {
+        const double d = std::abs(u - x - 0.5) + std::abs(v - y - 0.5);
+        if (d < 2.5) {
+            return d < 1 ? dotCore : dot;
         }
     }
-    const auto centre = [&](int cx, int cy) {
-        for (int y = cy - 2; y <= cy + 2; ++y) {
-            for (int x = cx - 2; x <= cx + 2; ++x) {
-                const int d = std::abs(x - cx) + std::abs(y - cy);
-                if (d <= 2) {
-                    image.setPixelColor(x, y, d == 0 ? dotCore : dot);
+    if (u < 3 || v < 3 || u >= n - 3 || v >= n - 3) {
+        return border;
+    }
+    if (v < 18 && u + v < 30.5) {
+        return red;
+    }
+    if (u + v >= 30.5 && u - v >= -2.5) {
+        return blue;
+    }
+    return green;
+}
+
+// The design at `size` pixels, each the mean of `samples` x `samples` points of it.
+QImage IconPicture(int size, int samples) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    const double step = static_cast<double>(kIconSize) / size / samples;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            double a = 0, r = 0, g = 0, b = 0; // premultiplied sums
+            for (int j = 0; j < samples; ++j) {
+                for (int i = 0; i < samples; ++i) {
+                    const QColor c = IconColourAt((x * samples + i + 0.5) * step,
+                                                  (y * samples + j + 0.5) * step);
+                    a += c.alphaF();
+                    r += c.redF() * c.alphaF();
+                    g += c.greenF() * c.alphaF();
+                    b += c.blueF() * c.alphaF();
                 }
             }
+            const double count = static_cast<double>(samples) * samples;
+            if (a == 0) {
+                image.setPixel(x, y, qRgba(0, 0, 0, 0));
+                continue;
+            }
+            const auto channel = [](double value) {
+                return static_cast<int>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+            };
+            image.setPixel(
+                x, y, qRgba(channel(r / a), channel(g / a), channel(b / a), channel(a / count)));
         }
-    };
-    centre(10, 10);
-    centre(22, 12);
-    centre(12, 23);
+    }
     return image;
 }
 
@@ -314,8 +342,11 @@ int main(int argc, char** argv) {
              ok;
     }
 
-    const QImage icon = Indexed(IconPicture());
+    const QImage icon = Indexed(IconPicture(kIconSize, 1));
     ok = Save(icon, root.filePath(QStringLiteral("icon/app.png"))) && ok;
+    ok = Save(IconPicture(kLargeIconSize, kLargeIconSamples),
+              root.filePath(QStringLiteral("icon/app-256.png"))) &&
+         ok;
     QFile ico(root.filePath(QStringLiteral("icon/app.ico")));
     if (!ico.open(QIODevice::WriteOnly) || ico.write(IcoFile(icon)) < 0) {
         std::fprintf(stderr, "error: %s: %s\n", qPrintable(ico.fileName()),

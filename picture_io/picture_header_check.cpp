@@ -83,111 +83,148 @@ bool RleComplete(Bytes d, std::size_t pos, std::int64_t height, bool fourBit) {
     return false;
 }
 
-PictureHeaderCheck CheckBmp(Bytes d) {
-    const std::size_t size = d.size();
-    if (size < 18) {
-        return Fail(Truncated("BMP header"));
-    }
-    const std::uint32_t offset = U32le(d, 10);
-    const std::uint32_t headerSize = U32le(d, 14);
-    if (headerSize != 12 && headerSize < 40) {
-        return Fail("unsupported BMP header of " + std::to_string(headerSize) + " bytes");
-    }
-    if (14 + std::uint64_t{headerSize} > size) {
-        return Fail(Truncated("BMP header"));
-    }
-
+// The fields of a BMP's file and info headers that decide where its parts lie.
+struct BmpInfo {
+    std::uint32_t offset = 0;     // of the pixel data, as the file header gives it
+    std::uint32_t headerSize = 0; // of the info header: 12 (OS/2) or 40 and up
     std::int64_t width = 0;
     std::int64_t height = 0; // negative: top row first
     std::uint32_t bits = 0;
     std::uint32_t compression = 0;
-    std::uint64_t colours = 0;
-    std::uint64_t entrySize = 4;
-    if (headerSize == 12) { // the old OS/2 header: 16-bit sizes, 3-byte palette entries
-        width = U16le(d, 18);
-        height = U16le(d, 20);
-        bits = U16le(d, 24);
-        colours = bits <= 8 ? std::uint64_t{1} << bits : 0;
-        entrySize = 3;
-    } else {
-        width = I32le(d, 18);
-        height = I32le(d, 22);
-        bits = U16le(d, 28);
-        compression = U32le(d, 30);
-        const std::uint32_t used = U32le(d, 46);
-        if (bits <= 8) {
-            if (used > 256) {
-                return Fail("BMP palette claims " + std::to_string(used) + " colours");
-            }
-            colours = used != 0 ? used : std::uint64_t{1} << bits;
-        }
-    }
-    const bool topDown = height < 0;
-    const std::int64_t rows = topDown ? -height : height;
-    if (std::string error = DimensionError("BMP", width, rows); !error.empty()) {
-        return Fail(error);
-    }
+    std::uint64_t colours = 0;   // palette entries
+    std::uint64_t entrySize = 4; // bytes a palette entry
+};
 
+// Empty when the headers are there and `info` holds their fields; otherwise the reason.
+std::string ReadBmpInfo(Bytes d, BmpInfo& info) {
+    const std::size_t size = d.size();
+    if (size < 18) {
+        return Truncated("BMP header");
+    }
+    info.offset = U32le(d, 10);
+    info.headerSize = U32le(d, 14);
+    if (info.headerSize != 12 && info.headerSize < 40) {
+        return "unsupported BMP header of " + std::to_string(info.headerSize) + " bytes";
+    }
+    if (14 + std::uint64_t{info.headerSize} > size) {
+        return Truncated("BMP header");
+    }
+    if (info.headerSize == 12) { // the old OS/2 header: 16-bit sizes, 3-byte palette entries
+        info.width = U16le(d, 18);
+        info.height = U16le(d, 20);
+        info.bits = U16le(d, 24);
+        info.colours = info.bits <= 8 ? std::uint64_t{1} << info.bits : 0;
+        info.entrySize = 3;
+        return {};
+    }
+    info.width = I32le(d, 18);
+    info.height = I32le(d, 22);
+    info.bits = U16le(d, 28);
+    info.compression = U32le(d, 30);
+    const std::uint32_t used = U32le(d, 46);
+    if (info.bits <= 8) {
+        if (used > 256) {
+            return "BMP palette claims " + std::to_string(used) + " colours";
+        }
+        info.colours = used != 0 ? used : std::uint64_t{1} << info.bits;
+    }
+    return {};
+}
+
+// Empty when the decoder reads this depth and compression; otherwise the reason.
+std::string BmpVariantError(const BmpInfo& info) {
+    const std::uint32_t bits = info.bits;
+    const std::uint32_t compression = info.compression;
     const bool known = (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 ||
                                              bits == 24 || bits == 32)) ||
                        (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
                        (compression == 3 && (bits == 16 || bits == 32));
     if (!known) {
-        return Fail("unsupported BMP variant (" + std::to_string(bits) +
-                    " bits per pixel, compression " + std::to_string(compression) + ")");
+        return "unsupported BMP variant (" + std::to_string(bits) +
+               " bits per pixel, compression " + std::to_string(compression) + ")";
     }
-    const bool rle = compression == 1 || compression == 2;
-    if (rle && topDown) {
-        return Fail("unsupported BMP variant (top-down rows cannot be RLE-compressed)");
+    if ((compression == 1 || compression == 2) && info.height < 0) {
+        return "unsupported BMP variant (top-down rows cannot be RLE-compressed)";
     }
+    return {};
+}
 
-    // Bit-field masks sit in headers of 52 bytes or more, after shorter ones.
-    const std::uint64_t masks = (compression == 3 && headerSize < 52) ? 12 : 0;
-    const std::uint64_t maskPos = headerSize < 52 ? 14 + std::uint64_t{headerSize} : 54;
-    const std::uint64_t headersEnd = 14 + std::uint64_t{headerSize} + masks + colours * entrySize;
-    if (headersEnd > size) {
-        return Fail(Truncated(maskPos + masks > size ? "BMP header" : "BMP palette"));
-    }
-    BmpLayout layout;
-    layout.bits = bits;
-    layout.compression = compression;
-    layout.topDown = topDown;
-    layout.paletteStart = 14 + std::uint64_t{headerSize} + masks;
-    layout.paletteEntries = static_cast<std::uint32_t>(colours);
-    layout.paletteEntrySize = static_cast<std::uint32_t>(entrySize);
-    if (compression == 3) {
+// The channel masks: read at `maskPos` for bit fields, implied by 16 and 32 bits without.
+void SetBmpMasks(Bytes d, std::uint64_t maskPos, BmpLayout& layout) {
+    if (layout.compression == 3) {
         layout.redMask = U32le(d, maskPos);
         layout.greenMask = U32le(d, maskPos + 4);
         layout.blueMask = U32le(d, maskPos + 8);
-    } else if (bits == 16) {
+    } else if (layout.bits == 16) {
         layout.redMask = 0x7C00;
         layout.greenMask = 0x03E0;
         layout.blueMask = 0x001F;
-    } else if (bits == 32) {
+    } else if (layout.bits == 32) {
         layout.redMask = 0xFF0000;
         layout.greenMask = 0x00FF00;
         layout.blueMask = 0x0000FF;
     }
-    if (offset > size) {
-        return Fail("BMP pixel data offset " + std::to_string(offset) +
+}
+
+// Empty when the pixel data from `layout.dataStart` is all there: RLE commands to their end,
+// or every row with its padding; otherwise the reason.
+std::string BmpDataError(Bytes d, const BmpLayout& layout, std::int64_t width, std::int64_t rows) {
+    if (layout.compression == 1 || layout.compression == 2) {
+        return RleComplete(d, layout.dataStart, rows, layout.compression == 2)
+                   ? std::string()
+                   : Truncated("BMP RLE data");
+    }
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * layout.bits + 31) / 32 * 4;
+    const std::uint64_t needed = stride * static_cast<std::uint64_t>(rows);
+    const std::uint64_t present = d.size() - layout.dataStart;
+    if (needed > present) {
+        return "truncated BMP pixel data: " + std::to_string(needed) + " bytes needed, " +
+               std::to_string(present) + " present";
+    }
+    return {};
+}
+
+PictureHeaderCheck CheckBmp(Bytes d) {
+    const std::size_t size = d.size();
+    BmpInfo info;
+    if (std::string error = ReadBmpInfo(d, info); !error.empty()) {
+        return Fail(error);
+    }
+    const std::int64_t rows = info.height < 0 ? -info.height : info.height;
+    if (std::string error = DimensionError("BMP", info.width, rows); !error.empty()) {
+        return Fail(error);
+    }
+    if (std::string error = BmpVariantError(info); !error.empty()) {
+        return Fail(error);
+    }
+
+    // Bit-field masks sit in headers of 52 bytes or more, after shorter ones.
+    const std::uint64_t infoEnd = 14 + std::uint64_t{info.headerSize};
+    const std::uint64_t masks = (info.compression == 3 && info.headerSize < 52) ? 12 : 0;
+    const std::uint64_t maskPos = info.headerSize < 52 ? infoEnd : 54;
+    const std::uint64_t headersEnd = infoEnd + masks + info.colours * info.entrySize;
+    if (headersEnd > size) {
+        return Fail(Truncated(maskPos + masks > size ? "BMP header" : "BMP palette"));
+    }
+    BmpLayout layout;
+    layout.bits = info.bits;
+    layout.compression = info.compression;
+    layout.topDown = info.height < 0;
+    layout.paletteStart = infoEnd + masks;
+    layout.paletteEntries = static_cast<std::uint32_t>(info.colours);
+    layout.paletteEntrySize = static_cast<std::uint32_t>(info.entrySize);
+    SetBmpMasks(d, maskPos, layout);
+    if (info.offset > size) {
+        return Fail("BMP pixel data offset " + std::to_string(info.offset) +
                     " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
     }
     // The pixels start at the offset, or right after the palette when the offset points back
     // into the headers (as other readers take it).
-    layout.dataStart = std::max<std::uint64_t>(offset, headersEnd);
-    if (rle) {
-        if (!RleComplete(d, layout.dataStart, rows, compression == 2)) {
-            return Fail(Truncated("BMP RLE data"));
-        }
-        return Accept(PictureFormat::Bmp, width, rows, layout);
+    layout.dataStart = std::max<std::uint64_t>(info.offset, headersEnd);
+    if (std::string error = BmpDataError(d, layout, info.width, rows); !error.empty()) {
+        return Fail(error);
     }
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    const std::uint64_t needed = stride * static_cast<std::uint64_t>(rows);
-    if (needed > size - layout.dataStart) {
-        return Fail("truncated BMP pixel data: " + std::to_string(needed) + " bytes needed, " +
-                    std::to_string(size - layout.dataStart) + " present");
-    }
-    return Accept(PictureFormat::Bmp, width, rows, layout);
+    return Accept(PictureFormat::Bmp, info.width, rows, layout);
 }
 
 // Skips data sub-blocks up to and including the zero-length terminator.
@@ -294,7 +331,7 @@ PictureHeaderCheck CheckJpeg(Bytes d) {
     std::int64_t width = 0;
     std::int64_t height = 0;
     bool frame = false;
-    bool scan = false;
+    std::int64_t scans = 0;
     for (;;) {
         if (pos >= size) {
             return Fail(Truncated("JPEG (no end-of-image marker)"));
@@ -310,8 +347,12 @@ PictureHeaderCheck CheckJpeg(Bytes d) {
         }
         const std::uint8_t marker = d[pos++];
         if (marker == 0xD9) {
-            if (!scan) {
+            if (scans == 0) {
                 return Fail("the JPEG file holds no picture data");
+            }
+            if (scans > kMaxJpegScans) {
+                return Fail("JPEG of " + std::to_string(scans) + " scans exceeds the limit of " +
+                            std::to_string(kMaxJpegScans) + " scans");
             }
             return Accept(PictureFormat::Jpeg, width, height);
         }
@@ -349,7 +390,7 @@ PictureHeaderCheck CheckJpeg(Bytes d) {
         if (!frame) {
             return Fail("corrupt JPEG: picture data before the frame header");
         }
-        scan = true;
+        ++scans;
         // Entropy-coded data runs to the next marker other than a stuffed 0xFF00 or a restart.
         for (;;) {
             const void* found = std::memchr(d.data() + pos, 0xFF, size - pos);

@@ -18,13 +18,18 @@ struct PictureLoadResult {
 // Loads a BMP, JPG or GIF file (the first frame of an animation), deciding the format from the
 // content, not the name. The header is checked against the file before decoding (see
 // CheckPictureData), so a file that does not add up is refused without a large allocation.
-// Each call gives a new, independent picture object.
+// Each call gives a new, independent picture object. Regular files and pipes are read (at most
+// kMaxPictureFileBytes); folders, devices and sockets are refused without being read, devices
+// without being opened. Opening never waits: a FIFO that nobody writes to reads as empty.
 PictureLoadResult LoadPictureFile(const QString& path);
 
 // The same for a path given as the system's bytes (a command-line argument): a name that is not
 // valid UTF-8 reaches the file unchanged. LoadPictureFile passes every path but a resource's
 // (":/...") on to it.
 PictureLoadResult LoadPictureFileAt(const std::string& path);
+
+// The same from a descriptor already open (standard input), read to its end; left open.
+PictureLoadResult LoadPictureDescriptor(int descriptor);
 
 // The same for bytes already in memory.
 PictureLoadResult LoadPictureData(const QByteArray& data);

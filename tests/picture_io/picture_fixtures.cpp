@@ -193,9 +193,9 @@ PictureFixture Bmp24(const std::string& name, bool topDown, int headerSize) {
         const int y = SourceRow(row, height, topDown);
         for (int x = 0; x < width; ++x) {
             const Rgb c = TrueColour(x, y);
-            data.append(static_cast<char>(c.b));
-            data.append(static_cast<char>(c.g));
-            data.append(static_cast<char>(c.r));
+            data.append(static_cast<char>(c.blue));
+            data.append(static_cast<char>(c.green));
+            data.append(static_cast<char>(c.red));
         }
         PadToFour(data, start);
     }
@@ -222,10 +222,12 @@ PictureFixture Bmp32(const std::string& name, Layout32 layout, bool topDown) {
             switch (layout) {
             case Layout32::Plain:
             case Layout32::Alpha:
-                Put32(data, extra << 24 | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+                Put32(data, extra << 24 | static_cast<std::uint32_t>(c.red) << 16 |
+                                static_cast<std::uint32_t>(c.green) << 8 | c.blue);
                 break;
             case Layout32::ReversedMasks:
-                Put32(data, std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r);
+                Put32(data, static_cast<std::uint32_t>(c.blue) << 16 |
+                                static_cast<std::uint32_t>(c.green) << 8 | c.red);
                 break;
             }
         }
@@ -334,9 +336,9 @@ int PaletteBits(std::size_t colours) {
 void PutPalette(QByteArray& out, const std::vector<Rgb>& palette, int bits) {
     for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {
         const Rgb c = i < palette.size() ? palette[i] : Rgb{};
-        out.append(static_cast<char>(c.r));
-        out.append(static_cast<char>(c.g));
-        out.append(static_cast<char>(c.b));
+        out.append(static_cast<char>(c.red));
+        out.append(static_cast<char>(c.green));
+        out.append(static_cast<char>(c.blue));
     }
 }
 
@@ -433,9 +435,9 @@ QImage Blocks(bool grey) {
         for (int x = 0; x < 48; ++x) {
             const Rgb c = colours[(y / 16) * 3 + x / 16];
             if (grey) {
-                image.scanLine(y)[x] = c.g;
+                image.scanLine(y)[x] = c.green;
             } else {
-                image.setPixel(x, y, qRgb(c.r, c.g, c.b));
+                image.setPixel(x, y, qRgb(c.red, c.green, c.blue));
             }
         }
     }
@@ -464,20 +466,6 @@ std::vector<Rgb> FixturePalette(int count) {
                            static_cast<std::uint8_t>((i * 53 + 200) % 256)});
     }
     return palette;
-}
-
-PixelBuffer MakePixels(int width, int height, const std::function<Rgb(int, int)>& colour) {
-    PixelBuffer pixels(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = colour(x, y);
-            std::uint8_t* p = pixels.Pixel(static_cast<std::size_t>(y) * width + x);
-            p[0] = c.b;
-            p[1] = c.g;
-            p[2] = c.r;
-        }
-    }
-    return pixels;
 }
 
 QByteArray BmpHeaders(int headerSize, std::int32_t width, std::int32_t height, int bits,
@@ -522,9 +510,9 @@ QByteArray BmpHeaders(int headerSize, std::int32_t width, std::int32_t height, i
         }
     }
     for (const Rgb& c : palette) {
-        out.append(static_cast<char>(c.b));
-        out.append(static_cast<char>(c.g));
-        out.append(static_cast<char>(c.r));
+        out.append(static_cast<char>(c.blue));
+        out.append(static_cast<char>(c.green));
+        out.append(static_cast<char>(c.red));
         if (headerSize != 12) {
             out.append('\0');
         }
@@ -696,6 +684,47 @@ QByteArray JpegFile(const QImage& image, bool progressive, int quality) {
     }
     return bytes;
 }
+
+namespace {
+
+// Where each scan of a JPEG ends (the offset of the marker after its entropy-coded data).
+std::vector<int> JpegScanEnds(const QByteArray& jpeg) {
+    std::vector<int> ends;
+    const auto at = [&](int i) { return static_cast<std::uint8_t>(jpeg[i]); };
+    int pos = 2;
+    while (pos + 3 < jpeg.size() && at(pos) == 0xFF && at(pos + 1) != 0xD9) {
+        const int marker = at(pos + 1);
+        pos += 2 + (at(pos + 2) << 8 | at(pos + 3));
+        if (marker != 0xDA) {
+            continue;
+        }
+        while (pos + 1 < jpeg.size() &&
+               !(at(pos) == 0xFF && at(pos + 1) != 0 && (at(pos + 1) & 0xF8) != 0xD0)) {
+            ++pos; // entropy-coded data, stuffed bytes and restart markers
+        }
+        ends.push_back(pos);
+    }
+    return ends;
+}
+
+} // namespace
+
+QByteArray JpegWithScans(const QByteArray& jpeg, int scans) {
+    const std::vector<int> ends = JpegScanEnds(jpeg);
+    if (ends.size() < 2) {
+        throw std::runtime_error("JpegWithScans needs a JPEG of two scans or more");
+    }
+    const int from = ends[ends.size() - 2];
+    const int to = ends.back();
+    QByteArray out = jpeg.left(to);
+    const QByteArray last = jpeg.mid(from, to - from);
+    for (int count = static_cast<int>(ends.size()); count < scans; ++count) {
+        out.append(last);
+    }
+    return out.append(jpeg.mid(to));
+}
+
+int JpegScanCount(const QByteArray& jpeg) { return static_cast<int>(JpegScanEnds(jpeg).size()); }
 
 std::vector<PictureFixture> BmpFixtures() {
     return {

@@ -13,6 +13,13 @@ inline constexpr std::int64_t kMaxPictureBytes = kMaxPicturePixels * 4;
 // 256 MiB and a little; twice that leaves room for odd but honest files.
 inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{512} << 20;
 
+// The most scans a JPEG may hold. Each scan of a progressive JPEG makes the decoder pass over
+// every block of the picture again, so a small file of thousands of scans costs minutes.
+// Encoders write about 10 (libjpeg's progressive script: 10 for colour, 6 for grey); 256 is
+// each of the 64 coefficients of each of 4 components in a scan of its own, the finest spectral
+// split there is.
+inline constexpr std::int64_t kMaxJpegScans = 256;
+
 enum class PictureFormat { Bmp, Gif, Jpeg };
 
 // Where a checked BMP keeps what its decoder needs; every offset lies inside the file and the
@@ -66,7 +73,8 @@ struct PictureHeaderCheck {
 // Decides the format from the content (never from a file name) and checks the header fields
 // against the data actually present: dimensions within kMaxPicturePixels, offsets and palette
 // inside the file, pixel data (BMP: every row with its padding; RLE commands to their end),
-// blocks (GIF) and segments (JPEG) complete up to the end of the first picture. Reads nothing
+// blocks (GIF) and segments (JPEG, at most kMaxJpegScans scans) complete up to the end of the
+// first picture. Reads nothing
 // outside `data`; allocates nothing in proportion to the dimensions it finds.
 PictureHeaderCheck CheckPictureData(std::span<const std::uint8_t> data);
 

@@ -8,8 +8,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <utility>
 
 Q_DECLARE_METATYPE(PictureFixture)
 
@@ -126,8 +134,10 @@ class PictureLoaderTest : public QObject {
     void badDataIsRefused_data();
     void badDataIsRefused();
     void pixelLimitIsExact();
+    void jpegScanLimitIsExact();
     void fileNameDoesNotDecideTheFormat();
     void unreadableFilesAreRefused();
+    void pipesAreReadToTheirEnd();
     void loadsAreIndependent();
     void builtinPhotographMatchesItsBytes();
 };
@@ -344,6 +354,10 @@ void PictureLoaderTest::badDataIsRefused_data() {
         b[jpegHeight - 1] = 53; // sample precision: the structure holds, the decoder refuses
         return b;
     }() << "cannot decode the JPEG picture: ";
+    QTest::newRow("jpeg of 257 scans") << JpegWithScans(Fixture("jpeg-progressive").bytes, 257)
+                                       << "JPEG of 257 scans exceeds the limit of 256 scans";
+    QTest::newRow("jpeg of 10000 scans") << JpegWithScans(Fixture("jpeg-progressive").bytes, 10000)
+                                         << "JPEG of 10000 scans exceeds the limit of 256 scans";
     QTest::newRow("jpeg no marker") << QByteArray("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\x12\x34", 10)
                                     << "corrupt JPEG: no marker at byte 8";
 }
@@ -378,6 +392,27 @@ void PictureLoaderTest::pixelLimitIsExact() {
     QVERIFY(!beyond.picture);
     QVERIFY2(beyond.error.contains(QLatin1String("8192 x 8193 pixels exceeds the limit")),
              qPrintable(beyond.error));
+}
+
+void PictureLoaderTest::jpegScanLimitIsExact() {
+    // Every scan makes the decoder pass over the whole picture again; the limit itself still
+    // loads, one scan more is refused before decoding.
+    const QByteArray progressive = Fixture("jpeg-progressive").bytes;
+    QVERIFY(JpegScanCount(progressive) > 2);
+    QVERIFY(JpegScanCount(progressive) < 20); // what an encoder writes
+    static_assert(kMaxJpegScans == 256);
+    const QByteArray atLimit = JpegWithScans(progressive, 256);
+    QCOMPARE(JpegScanCount(atLimit), 256);
+    const PictureLoadResult loaded = LoadPictureData(atLimit);
+    QVERIFY2(loaded.picture, qPrintable(loaded.error));
+    QCOMPARE(loaded.picture->Width(), LoadPictureData(progressive).picture->Width());
+
+    const QByteArray beyond = JpegWithScans(progressive, 257);
+    QCOMPARE(JpegScanCount(beyond), 257);
+    const PictureHeaderCheck check = CheckPictureData(std::span(
+        reinterpret_cast<const std::uint8_t*>(beyond.constData()), std::size_t(beyond.size())));
+    QVERIFY(!check.header);
+    QCOMPARE(check.error, std::string("JPEG of 257 scans exceeds the limit of 256 scans"));
 }
 
 void PictureLoaderTest::fileNameDoesNotDecideTheFormat() {
@@ -423,6 +458,65 @@ void PictureLoaderTest::unreadableFilesAreRefused() {
     const PictureLoadResult zero = LoadPictureFile(empty.fileName());
     QVERIFY(!zero.picture);
     QCOMPARE(zero.error, QStringLiteral("the file is empty"));
+
+    // Files that are not files: refused at once, without reading a device or waiting for a
+    // FIFO's writer.
+    const QString fifo = folder.filePath(QStringLiteral("fifo.bmp"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString socketPath = folder.filePath(QStringLiteral("socket.bmp"));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    QVERIFY(socket >= 0 && socketName.size() < qsizetype(sizeof address.sun_path));
+    std::memcpy(address.sun_path, socketName.constData(), socketName.size());
+    QVERIFY(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+    const std::pair<QString, QString> special[] = {
+        {QStringLiteral("/dev/zero"), QStringLiteral("is a character device, not a picture file")},
+        {QStringLiteral("/dev/urandom"),
+         QStringLiteral("is a character device, not a picture file")},
+        {fifo, QStringLiteral("the file is empty")},
+        {socketPath, QStringLiteral("is a socket, not a picture file")},
+    };
+    for (const auto& [path, reason] : special) {
+        const PictureLoadResult result = LoadPictureFile(path);
+        QVERIFY(!result.picture);
+        QCOMPARE(result.error, reason);
+    }
+    ::close(socket);
+}
+
+void PictureLoaderTest::pipesAreReadToTheirEnd() {
+    // A pipe delivers in pieces; the picture is whatever arrived before the writer closed.
+    const PictureFixture fixture = Fixture("bmp-24bit");
+    int ends[2];
+    QVERIFY(::pipe(ends) == 0);
+    const qsizetype half = fixture.bytes.size() / 2;
+    QCOMPARE(::write(ends[1], fixture.bytes.constData(), static_cast<size_t>(half)), half);
+    QCOMPARE(::write(ends[1], fixture.bytes.constData() + half,
+                     static_cast<size_t>(fixture.bytes.size() - half)),
+             fixture.bytes.size() - half);
+    ::close(ends[1]);
+    const PictureLoadResult piped = LoadPictureDescriptor(ends[0]);
+    ::close(ends[0]);
+    QVERIFY2(piped.picture, qPrintable(piped.error));
+    QVERIFY(Mismatch(fixture, piped.picture->ReadPixels()).isEmpty());
+
+    // The same through a FIFO whose writer has gone, the data waiting in it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("fifo.bmp")));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    const int keeper = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(keeper >= 0 && writer >= 0);
+    QCOMPARE(::write(writer, fixture.bytes.constData(), static_cast<size_t>(fixture.bytes.size())),
+             fixture.bytes.size());
+    ::close(writer);
+    const PictureLoadResult fromFifo = LoadPictureFile(QFile::decodeName(fifo));
+    ::close(keeper);
+    QVERIFY2(fromFifo.picture, qPrintable(fromFifo.error));
+    QVERIFY(Mismatch(fixture, fromFifo.picture->ReadPixels()).isEmpty());
 }
 
 void PictureLoaderTest::loadsAreIndependent() {

@@ -3,21 +3,15 @@
 // Picture files written byte by byte, with the pixels each must load as. The writers follow
 // the published layouts of BMP, GIF89a (with a real LZW coder) and, for JPEG, Qt's encoder.
 
+#include "engine_fakes.h"
 #include "pixel_buffer.h"
 
 #include <QByteArray>
 #include <QImage>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
-
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-};
 
 struct PictureFixture {
     std::string name;
@@ -29,9 +23,6 @@ struct PictureFixture {
 
 // 256 distinct colours in a fixed order.
 std::vector<Rgb> FixturePalette(int count);
-
-// A W x H buffer whose pixel (x, y) has colour `colour(x, y)`; fourth bytes 0.
-PixelBuffer MakePixels(int width, int height, const std::function<Rgb(int, int)>& colour);
 
 // --- BMP ---------------------------------------------------------------------------------
 
@@ -72,6 +63,14 @@ QByteArray GifImageData(const std::vector<int>& indices, int minimumCodeSize);
 // --- JPEG --------------------------------------------------------------------------------
 
 QByteArray JpegFile(const QImage& image, bool progressive, int quality);
+
+// The JPEG with its last scan (the segments after the scan before it, and its data) repeated
+// until the file holds `scans` scans; the scan count of `jpeg` when it already holds as many.
+// A progressive file stays decodable: a repeated refinement only refines again.
+QByteArray JpegWithScans(const QByteArray& jpeg, int scans);
+
+// The number of start-of-scan markers in a JPEG's marker structure.
+int JpegScanCount(const QByteArray& jpeg);
 
 // --- Tables ------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // exactly as it was (no half-written file, no temporary file, the old file intact).
 
 #include "file_layer_folder.h"
+#include "in_child.h"
 #include "picture_file.h"
 #include "picture_fixtures.h"
 #include "picture_loader.h"
@@ -16,7 +17,6 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -71,20 +71,6 @@ QString SaveError(const std::function<void()>& save) {
         return QString::fromUtf8(error.what());
     }
     return QString();
-}
-
-// Runs `attempt` in a child process (changes to its limits or user stay there) and gives the
-// child's exit code: 0 when `attempt` returned true.
-int InChild(const std::function<bool()>& attempt) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(attempt() ? 0 : 1); // no destructors of the parent's objects
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -37,6 +38,11 @@ class QtPictureBoxTest : public QObject {
     void setSizeRoundsHalfToEvenAndKeepsTheTopLeft();
     void theBoxShowsItsPersistentImage();
     void mouseEventsCarryButtonShiftAndPosition();
+    void zoomSizesTheWidgetNotTheBox_data();
+    void zoomSizesTheWidgetNotTheBox();
+    void enlargedPixelsShowAsBlocks();
+    void reducedPictureIsAreaAveraged();
+    void sizingWhileZoomed();
 };
 
 void QtPictureBoxTest::setPictureSizesTheBoxAndDrawsTheImage() {
@@ -181,6 +187,107 @@ void QtPictureBoxTest::mouseEventsCarryButtonShiftAndPosition() {
     QCOMPARE(move[0], (QVariantList{3, 6, 7.5f, 2.0f})); // move: every button held
     QCOMPARE(up.count(), 1);
     QCOMPARE(up[0], (QVariantList{1, 0, 8.0f, 9.0f}));
+}
+
+void QtPictureBoxTest::zoomSizesTheWidgetNotTheBox_data() {
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QSize>("shown");
+    // A 30 x 20 picture.
+    QTest::newRow("100 %") << 1.0 << QSize(30, 20);
+    QTest::newRow("200 %") << 2.0 << QSize(60, 40);
+    QTest::newRow("50 %") << 0.5 << QSize(15, 10);
+    QTest::newRow("a third, rounded") << 1.0 / 3.0 << QSize(10, 7);
+    QTest::newRow("15 %") << 0.15 << QSize(4, 3); // 4.5 rounds to even, 3
+    QTest::newRow("1 %: at least a pixel") << 0.01 << QSize(1, 1);
+}
+
+void QtPictureBoxTest::zoomSizesTheWidgetNotTheBox() {
+    QFETCH(double, zoom);
+    QFETCH(QSize, shown);
+    QtPictureBox box;
+    const PixelBuffer pixels = Pattern(30, 20, 4);
+    box.SetPicture(PictureOf(pixels));
+    const int refreshes = box.RefreshCount();
+    box.setZoom(zoom);
+    QCOMPARE(box.Zoom(), zoom);
+    QCOMPARE(box.size(), shown);
+    QCOMPARE(box.BoxSize(), QSize(30, 20));
+    // The image and what is read from it keep every pixel.
+    QVERIFY(box.ImagePixels() == pixels);
+    QCOMPARE(box.ImageToPicture().Width(), 30);
+    QCOMPARE(box.RefreshCount(), refreshes); // only the look changed
+    box.setZoom(1.0);
+    QCOMPARE(box.size(), QSize(30, 20));
+    // Not a zoom: ignored.
+    for (double refused : {0.0, -2.0, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
+        box.setZoom(refused);
+        QCOMPARE(box.Zoom(), 1.0);
+    }
+}
+
+void QtPictureBoxTest::enlargedPixelsShowAsBlocks() {
+    QtPictureBox box;
+    const PixelBuffer pixels = Pattern(5, 4, 60);
+    box.SetPicture(PictureOf(pixels));
+    box.setZoom(3.0);
+    const QImage shown = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(15, 12));
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 15; ++x) {
+            QCOMPARE(shown.pixel(x, y), At(pixels, x / 3, y / 3));
+        }
+    }
+    // A part repainted alone shows the same as the whole.
+    const QImage part = box.grab(QRect(4, 5, 7, 4)).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(part, shown.copy(4, 5, 7, 4));
+}
+
+void QtPictureBoxTest::reducedPictureIsAreaAveraged() {
+    // Columns of black and white, one pixel each: at 50 % every shown pixel covers one of each,
+    // so it is grey. Sampling would show all black or all white.
+    const PixelBuffer stripes = MakePixels(40, 10, [](int x, int) {
+        const std::uint8_t level = x % 2 == 0 ? 0 : 255;
+        return Rgb{level, level, level};
+    });
+    QtPictureBox box;
+    box.SetPicture(PictureOf(stripes));
+    box.setZoom(0.5);
+    const QImage shown = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(20, 5));
+    for (int x = 1; x < 19; ++x) {
+        const int level = qRed(shown.pixel(x, 2));
+        QVERIFY2(level > 100 && level < 155, qPrintable(QString::number(level)));
+    }
+    QVERIFY(box.ImagePixels() == stripes);
+}
+
+void QtPictureBoxTest::sizingWhileZoomed() {
+    QtPictureBox box;
+    box.setBackColor(QColor(9, 8, 7));
+    box.SetPicture(PictureOf(Pattern(10, 6, 2)));
+    box.setZoom(2.0);
+    // The engine sizes the box in image pixels; the widget follows at the zoom.
+    box.SetSize(7.0f, 3.0f);
+    QCOMPARE(box.BoxSize(), QSize(7, 3));
+    QCOMPARE(box.size(), QSize(14, 6));
+    QCOMPARE(box.ImagePixels().width, 7);
+    // A new picture takes its own size, shown at the zoom.
+    const PixelBuffer other = Pattern(4, 9, 8);
+    box.SetPicture(PictureOf(other));
+    QCOMPARE(box.BoxSize(), QSize(4, 9));
+    QCOMPARE(box.size(), QSize(8, 18));
+    QVERIFY(box.ImagePixels() == other);
+    // Without AutoSize the picture is drawn into the box's own size, not the shown one.
+    box.setAutoSize(false);
+    box.SetPicture(PictureOf(Pattern(2, 2, 1)));
+    QCOMPARE(box.Image().size(), QSize(4, 9));
+    QCOMPARE(box.size(), QSize(8, 18));
+    // An image shown as it is shares its pixels and keeps the box's size.
+    const QImage image = ImageFromPixels(other);
+    box.ShowImage(image);
+    QCOMPARE(box.Image().constBits(), image.constBits());
+    QCOMPARE(box.size(), QSize(8, 18));
 }
 
 QTEST_MAIN(QtPictureBoxTest)
