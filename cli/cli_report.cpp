@@ -92,26 +92,64 @@ std::size_t PrintableSequence(std::string_view text) {
     return valid ? length : 0;
 }
 
-} // namespace
-
-std::string EscapeControlCharacters(std::string_view text) {
+// Copies printable ASCII (with a backslash before each character of `backslashed`) and printable
+// UTF-8 sequences as they stand; any other byte goes to `escape`, which appends its escaped form
+// for the text starting there and returns how many bytes that took.
+template <typename Escape>
+std::string CopyPrintable(std::string_view text, std::string_view backslashed, Escape escape) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
         const auto byte = static_cast<unsigned char>(text.front());
+        std::size_t taken = 0;
         if (byte >= 0x20 && byte < 0x7F) {
-            if (byte == '\\') {
+            if (backslashed.find(static_cast<char>(byte)) != std::string_view::npos) {
                 out += '\\';
             }
             out += static_cast<char>(byte);
-            text.remove_prefix(1);
-            continue;
-        }
-        if (const std::size_t length = byte >= 0x80 ? PrintableSequence(text) : 0; length > 0) {
+            taken = 1;
+        } else if (const std::size_t length = byte >= 0x80 ? PrintableSequence(text) : 0;
+                   length > 0) {
             out.append(text.substr(0, length));
-            text.remove_prefix(length);
-            continue;
+            taken = length;
+        } else {
+            taken = escape(text, out);
         }
+        text.remove_prefix(taken);
+    }
+    return out;
+}
+
+// JSON's escape of the control or broken byte starting `rest`; see CopyPrintable.
+std::size_t JsonEscape(std::string_view rest, std::string& out) {
+    const auto byte = static_cast<unsigned char>(rest.front());
+    char escaped[8];
+    // A C1 control arrives as two bytes of UTF-8: it is escaped as the one character it is.
+    if (byte == 0xC2 && rest.size() >= 2 && static_cast<unsigned char>(rest[1]) >= 0x80 &&
+        static_cast<unsigned char>(rest[1]) < 0xA0) {
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(rest[1]));
+        out += escaped;
+        return 2;
+    }
+    if (byte >= 0x80) {
+        out += "\\ufffd"; // not UTF-8
+        return 1;
+    }
+    static constexpr std::string_view kShort[] = {"\\b", "\\t", "\\n", "", "\\f", "\\r"};
+    if (byte >= '\b' && byte <= '\r' && !kShort[byte - '\b'].empty()) {
+        out += kShort[byte - '\b'];
+        return 1;
+    }
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+    out += escaped;
+    return 1;
+}
+
+} // namespace
+
+std::string EscapeControlCharacters(std::string_view text) {
+    return CopyPrintable(text, "\\", [](std::string_view rest, std::string& out) {
+        const auto byte = static_cast<unsigned char>(rest.front());
         static constexpr std::string_view kLetters = "abtnvfr"; // \a is 7, \r is 13
         if (byte >= 7 && byte <= 13) {
             out += '\\';
@@ -122,65 +160,12 @@ std::string EscapeControlCharacters(std::string_view text) {
                                   static_cast<char>('0' + (byte & 7))};
             out.append(octal, sizeof octal);
         }
-        text.remove_prefix(1);
-    }
-    return out;
+        return std::size_t{1};
+    });
 }
 
 std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    while (!text.empty()) {
-        const auto byte = static_cast<unsigned char>(text.front());
-        if (byte >= 0x20 && byte < 0x7F) {
-            if (byte == '"' || byte == '\\') {
-                out += '\\';
-            }
-            out += static_cast<char>(byte);
-            text.remove_prefix(1);
-            continue;
-        }
-        if (const std::size_t length = byte >= 0x80 ? PrintableSequence(text) : 0; length > 0) {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
-            continue;
-        }
-        // A C1 control arrives as two bytes of UTF-8: it is escaped as the one character it is.
-        unsigned code = byte;
-        std::size_t length = 1;
-        if (byte == 0xC2 && text.size() >= 2 && static_cast<unsigned char>(text[1]) >= 0x80 &&
-            static_cast<unsigned char>(text[1]) < 0xA0) {
-            code = static_cast<unsigned char>(text[1]);
-            length = 2;
-        }
-        text.remove_prefix(length);
-        if (code >= 0x80 && length == 1) {
-            out += "\\ufffd"; // not UTF-8
-            continue;
-        }
-        switch (code) {
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default: {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
-            out += escaped;
-        }
-        }
-    }
-    return out + "\"";
+    return "\"" + CopyPrintable(text, "\"\\", JsonEscape) + "\"";
 }
 
 std::string CliBatchJson(std::string_view input, std::string_view output, const CliReport& report) {

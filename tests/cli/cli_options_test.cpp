@@ -445,6 +445,7 @@ void CliOptionsTest::jsonStringsDecodeToTheSameText_data() {
     row("quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\"");
     row("short escapes", "\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\"");
     row("other controls", QByteArray("\0\x1B\x7F", 3), "\"\\u0000\\u001b\\u007f\"");
+    row("vertical tab", "\v", "\"\\u000b\"");
     row("C1 control", "c\xC2\x9B", "\"c\\u009b\"");
     row("Chinese", "\xE5\x9B\xBE.bmp", "\"\xE5\x9B\xBE.bmp\"");
     row("not UTF-8", "a\xFF.bmp", "\"a\\ufffd.bmp\"");

@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -413,22 +411,11 @@ void ClustrovaCliBatchTest::progressLineForTheWholeBatch() {
     QCOMPARE(piped.exitCode, 0);
     QVERIFY2(piped.err.isEmpty(), piped.err.constData()); // a pipe gets no progress
 
-    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
-    if (script.isEmpty()) {
+    if (!TerminalAvailable()) {
         QSKIP("no script(1) to run the program on a terminal");
     }
     const auto onTerminal = [&](const QStringList& arguments) {
-        QStringList quoted{CliPath()};
-        quoted += arguments;
-        for (QString& word : quoted) {
-            word = QLatin1Char('\'') + word + QLatin1Char('\'');
-        }
-        QProcess process;
-        process.setWorkingDirectory(m_folder->path());
-        process.start(script, {QStringLiteral("-qec"), quoted.join(QLatin1Char(' ')),
-                               QStringLiteral("/dev/null")});
-        process.waitForFinished(120000);
-        return process.readAllStandardOutput();
+        return RunCli.OnTerminal(arguments, m_folder->path());
     };
     // One job: the line counts the pictures and shows the pass of the one running.
     const QByteArray one = onTerminal(batch + QStringList{"--jobs", "1"});

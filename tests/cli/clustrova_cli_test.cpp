@@ -10,8 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -169,22 +167,11 @@ void ClustrovaCliTest::progressLineOnlyOnATerminal() {
 
     // On a terminal (script(1) gives the program one) the line counts the passes and is
     // wiped before the summary.
-    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
-    if (script.isEmpty()) {
+    if (!TerminalAvailable()) {
         QSKIP("no script(1) to run the program on a terminal");
     }
-    QStringList quoted{CliPath()};
-    quoted += arguments;
-    for (QString& word : quoted) {
-        word = QLatin1Char('\'') + word + QLatin1Char('\'');
-    }
-    QProcess process;
-    process.setWorkingDirectory(m_folder->path());
-    process.start(script, {QStringLiteral("-qec"), quoted.join(QLatin1Char(' ')),
-                           QStringLiteral("/dev/null")});
-    QVERIFY(process.waitForFinished(120000));
-    QCOMPARE(process.exitCode(), 0);
-    const QByteArray terminal = process.readAllStandardOutput();
+    const QByteArray terminal = RunCli.OnTerminal(arguments, m_folder->path());
+    QVERIFY(!terminal.isEmpty());
     for (const char* line : {"\r\033[Kreading", "\r\033[Kpass 1 of 3", "\r\033[Kpass 3 of 3"}) {
         QVERIFY2(terminal.contains(line), terminal.constData());
     }

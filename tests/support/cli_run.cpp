@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 QString CliPath() { return QStringLiteral(CLUSTROVA_CLI_PATH); }
@@ -27,6 +28,34 @@ Outcome CliRunner::operator()(const QStringList& arguments, const QString& folde
         return {};
     }
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+namespace {
+
+QString Script() { return QStandardPaths::findExecutable(QStringLiteral("script")); }
+
+} // namespace
+
+bool TerminalAvailable() { return !Script().isEmpty(); }
+
+QByteArray CliRunner::OnTerminal(const QStringList& arguments, const QString& folder) const {
+    // script(1) takes one command line for the shell: every word is quoted whole.
+    QStringList quoted{CliPath()};
+    quoted += arguments;
+    for (QString& word : quoted) {
+        word = QLatin1Char('\'') + word + QLatin1Char('\'');
+    }
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(Script(), {QStringLiteral("-qec"), quoted.join(QLatin1Char(' ')),
+                             QStringLiteral("/dev/null")});
+    if (!process.waitForFinished(m_patienceMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return process.readAllStandardOutput();
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

@@ -33,9 +33,17 @@ class CliRunner {
                        const std::function<void(QProcess&)>& prepare = {},
                        const std::function<void(QProcess&)>& feed = {}) const;
 
+    // Runs the tool on a terminal of its own (script(1) gives it one) and returns what the
+    // terminal showed; empty when the run did not end within the patience. Callers skip when
+    // TerminalAvailable() is false.
+    QByteArray OnTerminal(const QStringList& arguments, const QString& folder) const;
+
   private:
     int m_patienceMs;
 };
+
+// Whether script(1), which OnTerminal needs, is installed.
+bool TerminalAvailable();
 
 // Writes `bytes` to a new or emptied file; a failure fails the running test.
 void WriteFile(const QString& path, const QByteArray& bytes);
