@@ -5,7 +5,7 @@
 
 option(CLUSTROVA_CCACHE "Compile through ccache when it is installed" ON)
 option(CLUSTROVA_LLD "Link with lld when it is installed" ON)
-option(CLUSTROVA_PCH "With GCC, share one precompiled header among the targets on Qt Widgets" ON)
+option(CLUSTROVA_PCH "Share one precompiled header among the targets on Qt Widgets" ON)
 
 # A launcher given on the command line is kept as it is.
 if(CLUSTROVA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUNCHER)
@@ -104,6 +104,11 @@ function(clustrova_share_precompiled_header)
         <QKeyEvent> <QLabel> <QMouseEvent> <QPainter> <QPointer> <QString> <QTemporaryDir>
         <QWidget>)
     get_property(pch_options TARGET clustrova_pch PROPERTY COMPILE_OPTIONS)
+    # clang writes the time stamps of the headers into the header it precompiles and refuses it
+    # when they differ, as they do for a header ccache brings back from an earlier build.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_compile_options(clustrova_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
 
     clustrova_targets_below(${PROJECT_SOURCE_DIR} targets)
     foreach(target IN LISTS targets)
@@ -121,6 +126,6 @@ function(clustrova_share_precompiled_header)
     endforeach()
 endfunction()
 
-if(CLUSTROVA_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CLUSTROVA_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
     cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL clustrova_share_precompiled_header)
 endif()
