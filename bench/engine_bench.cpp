@@ -15,6 +15,7 @@
 #include "pixel_buffer.h"
 #include "random_source.h"
 #include "sample_set.h"
+#include "spatial_filter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -248,9 +249,28 @@ void SampleSetCases(benchmark::internal::Benchmark* b) {
     }
 }
 
+// The spatial filter alone (--spatial 2) on the photo-like picture, side x side, with the threads
+// given (0: all cores): what a spatial run adds before its method reads the filtered picture.
+void BM_SpatialFilter(benchmark::State& state) {
+    const auto side = static_cast<std::int32_t>(state.range(0));
+    const auto threads = static_cast<unsigned>(state.range(1));
+    const PixelBuffer& pixels = PictureOf(PictureKind::PhotoLike, side).Pixels();
+    for (auto _ : state) {
+        const PixelBuffer filtered = SpatialFilter(pixels, SpatialWeight{2, 1}, threads);
+        benchmark::DoNotOptimize(filtered.bytes.data());
+    }
+    state.counters["pixels"] = benchmark::Counter(static_cast<double>(pixels.PixelCount()),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_Fcm)->Apply(FcmCases)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Hcm)->Apply(HcmCases)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildSampleSet)->Apply(SampleSetCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpatialFilter)
+    ->ArgNames({"side", "threads"})
+    ->ArgsProduct({{512, 2048}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -92,6 +92,9 @@ BatchPlan PlanBatch(const CliOptions& options) {
         if (!options.layers.empty()) {
             picture.layers = JoinPath(options.layers, picture.stem);
         }
+        if (!options.memberships.empty()) {
+            picture.memberships = JoinPath(options.memberships, picture.stem);
+        }
         plan.pictures.push_back(std::move(picture));
     };
     const auto fail = [&](const std::string& input, const std::string& reason) {
@@ -414,13 +417,20 @@ PictureOutcome RunOne(const CliOptions& options, const BatchPicture& picture,
     if (const auto problem = subfolder.Make()) {
         return Failed(picture.layers + ": " + *problem);
     }
+    PictureSubfolder mapFolder(picture.memberships);
+    if (const auto problem = mapFolder.Make()) {
+        return Failed(picture.memberships + ": " + *problem);
+    }
     RunLayers layers(picture.layers);
+    RunMaps maps(picture.memberships);
     PictureOutcome outcome;
     try {
-        outcome.report = RunPicture(options, source, picture.output, threads, layers, progress);
+        outcome.report =
+            RunPicture(options, source, picture.output, threads, layers, maps, progress);
         outcome.state = PictureOutcome::State::Done;
     } catch (const RunCancelled&) {
         layers.RemoveWritten();
+        maps.RemoveWritten();
         outcome.state = PictureOutcome::State::Cancelled;
     } catch (const std::bad_alloc&) {
         return Failed(picture.input + ": not enough memory for this run");
@@ -429,7 +439,8 @@ PictureOutcome RunOne(const CliOptions& options, const BatchPicture& picture,
         const std::string what = error.what();
         const bool namesAFile =
             what.rfind(picture.output + ": ", 0) == 0 ||
-            (!picture.layers.empty() && what.rfind(picture.layers + "/", 0) == 0);
+            (!picture.layers.empty() && what.rfind(picture.layers + "/", 0) == 0) ||
+            (!picture.memberships.empty() && what.rfind(picture.memberships + "/", 0) == 0);
         return Failed(namesAFile ? what : picture.input + ": " + what);
     }
     return outcome;
@@ -446,9 +457,11 @@ int RunBatch(const CliOptions& options) {
     if (const auto problem = FolderProblem(options.outputDir)) {
         return FileError(options.outputDir, *problem);
     }
-    if (!options.layers.empty()) {
-        if (const auto problem = FolderProblem(options.layers)) {
-            return FileError(options.layers, *problem);
+    for (const std::string* folder : {&options.layers, &options.memberships}) {
+        if (!folder->empty()) {
+            if (const auto problem = FolderProblem(*folder)) {
+                return FileError(*folder, *problem);
+            }
         }
     }
 

@@ -7,16 +7,18 @@
 
 // A batch: clustrova-cli with --output-dir. Each input is a picture file, or a folder that stands
 // for every picture file directly in it, sorted by name; every picture's result goes to
-// "<output-dir>/<stem>.png" (or .bmp) and, with --layers, its layers to "<layers>/<stem>/".
+// "<output-dir>/<stem>.png" (or .bmp), with --layers its layers to "<layers>/<stem>/" and with
+// --memberships its maps to "<memberships>/<stem>/".
 
 // One picture of a batch: where it comes from and where what it makes goes. Another per-picture
 // folder (a later kind of output) gets its "<root>/<stem>" here, next to `layers`.
 struct BatchPicture {
-    std::string input;   // as given, or "<folder>/<name>" for a picture found in a folder
-    std::string stem;    // the file name without its last suffix
-    std::string output;  // "<output-dir>/<stem>.png" or ".bmp"
-    std::string layers;  // "<layers>/<stem>"; empty without --layers
-    std::string failure; // set when the input failed before its run: "<input>: <reason>"
+    std::string input;       // as given, or "<folder>/<name>" for a picture found in a folder
+    std::string stem;        // the file name without its last suffix
+    std::string output;      // "<output-dir>/<stem>.png" or ".bmp"
+    std::string layers;      // "<layers>/<stem>"; empty without --layers
+    std::string memberships; // "<memberships>/<stem>"; empty without --memberships
+    std::string failure;     // set when the input failed before its run: "<input>: <reason>"
 };
 
 struct BatchPlan {

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr unsigned kMaxThreads = 1024;
+// Digits after the point --spatial takes: the filter's finest weight is 10^-6.
+constexpr std::int64_t kSpatialDecimals = 6;
+static_assert(kMaxSpatialDenominator == 1000000);
 
 template <typename T> std::optional<T> ParseWhole(std::string_view text) {
     T value{};
@@ -60,15 +63,20 @@ const std::map<std::string, std::vector<Choice>>& Choices() {
           {"full-hcm", static_cast<int>(CentreInit::FullHcm)}}},
         {"--format",
          {{"png", static_cast<int>(CliFormat::Png)}, {"bmp", static_cast<int>(CliFormat::Bmp)}}},
+        {"--pick",
+         {{"xb", static_cast<int>(CliPick::Xb)},
+          {"pc", static_cast<int>(CliPick::Pc)},
+          {"pe", static_cast<int>(CliPick::Pe)}}},
     };
     return choices;
 }
 
 const std::vector<std::string>& ValueOptions() {
     static const std::vector<std::string> options = {
-        "--method",   "--clusters",  "--iterations", "--min-distance", "--exponent", "--samples",
-        "--distance", "--defuzzify", "--init",       "--centres",      "--seed",     "--threads",
-        "--output",   "--layers",    "--output-dir", "--format",       "--jobs"};
+        "--method",      "--clusters",  "--iterations", "--min-distance", "--exponent", "--samples",
+        "--distance",    "--defuzzify", "--init",       "--centres",      "--seed",     "--threads",
+        "--output",      "--layers",    "--output-dir", "--format",       "--jobs",     "--spatial",
+        "--memberships", "--pick",      "--plot"};
     return options;
 }
 
@@ -106,6 +114,8 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
                     options.defuzzification = static_cast<Defuzzification>(choice.value);
                 } else if (name == "--format") {
                     options.format = static_cast<CliFormat>(choice.value);
+                } else if (name == "--pick") {
+                    options.pick = static_cast<CliPick>(choice.value);
                 } else {
                     options.init = static_cast<CentreInit>(choice.value);
                 }
@@ -114,6 +124,15 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
             names += (names.empty() ? "" : "|") + std::string(choice.name);
         }
         return name + ": " + Quoted(value) + " is not one of " + names;
+    }
+    if (name == "--clusters" && value.find('-') != std::string::npos) {
+        options.clusterRange = ParseClusterRange(value);
+        if (!options.clusterRange) {
+            return name + ": " + Quoted(value) +
+                   " is not a range A-B of whole numbers with 1 <= A <= B <= 255";
+        }
+        options.clusters = options.clusterRange->first;
+        return {};
     }
     if (name == "--clusters" || name == "--exponent") {
         const bool clusters = name == "--clusters";
@@ -154,6 +173,15 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
         (name == "--threads" ? options.threads : options.jobs) = *number;
         return {};
     }
+    if (name == "--spatial") {
+        const auto weight = ParseSpatialWeight(value);
+        if (!weight) {
+            return name + ": " + Quoted(value) +
+                   " is not a decimal from 0 to 100 with at most 6 digits after the point";
+        }
+        options.spatial = *weight;
+        return {};
+    }
     if (name == "--centres") {
         options.centres = ParseCentres(value);
         if (!options.centres) {
@@ -165,13 +193,65 @@ std::string Apply(CliOptions& options, const std::string& name, const std::strin
     if (value.empty()) {
         return name + ": needs a non-empty path";
     }
-    (name == "--output"   ? options.output
-     : name == "--layers" ? options.layers
-                          : options.outputDir) = value;
+    (name == "--output"        ? options.output
+     : name == "--layers"      ? options.layers
+     : name == "--memberships" ? options.memberships
+     : name == "--plot"        ? options.plot
+                               : options.outputDir) = value;
     return {};
 }
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
 } // namespace
+
+std::optional<ClusterRange> ParseClusterRange(const std::string& text) {
+    const std::size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto first = ParseWhole<int>(std::string_view(text).substr(0, dash));
+    const auto last = ParseWhole<int>(std::string_view(text).substr(dash + 1));
+    if (!first || !last || *first < 1 || *last > 255 || *first > *last) {
+        return std::nullopt;
+    }
+    return ClusterRange{static_cast<std::uint8_t>(*first), static_cast<std::uint8_t>(*last)};
+}
+
+std::optional<SpatialWeight> ParseSpatialWeight(std::string_view text) {
+    const std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(fraction))) {
+        return std::nullopt;
+    }
+    while (whole.size() > 1 && whole.front() == '0') {
+        whole.remove_prefix(1);
+    }
+    while (!fraction.empty() && fraction.back() == '0') {
+        fraction.remove_suffix(1);
+    }
+    // Three whole digits at most, so the numerator cannot overflow before the range check.
+    if (whole.size() > 3 || static_cast<std::int64_t>(fraction.size()) > kSpatialDecimals) {
+        return std::nullopt;
+    }
+    SpatialWeight weight;
+    for (const char ch : whole) {
+        weight.numerator = weight.numerator * 10 + (ch - '0');
+    }
+    for (const char ch : fraction) {
+        weight.numerator = weight.numerator * 10 + (ch - '0');
+        weight.denominator *= 10;
+    }
+    if (weight.numerator > kMaxSpatialWeight * weight.denominator) {
+        return std::nullopt;
+    }
+    return weight;
+}
 
 std::optional<ClusterCentres> ParseCentres(const std::string& text) {
     ClusterCentres centres;
@@ -281,6 +361,32 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end()) {
         return Usage("standard input (\"-\") has no name to give its result in --output-dir");
     }
+    if (options.clusterRange) {
+        if (options.method != CliMethod::Fcm) {
+            return Usage("--clusters A-B chooses among fuzzy runs: it needs --method fcm");
+        }
+        if (options.centres) {
+            return Usage("--centres gives one cluster count's centres; --clusters " +
+                         std::to_string(options.clusterRange->first) + "-" +
+                         std::to_string(options.clusterRange->last) + " runs several");
+        }
+    } else {
+        for (const char* name : {"--pick", "--plot"}) {
+            if (given(name)) {
+                return Usage(std::string(name) +
+                             " needs a range of cluster counts, --clusters A-B");
+            }
+        }
+    }
+    if (batch && !options.plot.empty()) {
+        return Usage("--plot draws one picture's sweep; it cannot be given with --output-dir");
+    }
+    if (options.method == CliMethod::None && !options.memberships.empty()) {
+        return Usage("--memberships needs a clustering method: --method fcm or hcm");
+    }
+    if (options.method == CliMethod::None && !options.spatial.IsOff()) {
+        return Usage("--spatial needs --method fcm or hcm: none clusters nothing");
+    }
     if (options.centres && options.centres->size() != options.clusters) {
         const std::size_t given = options.centres->size();
         return Usage("--centres gives " + std::to_string(given) +
@@ -316,13 +422,20 @@ std::string FileStem(const std::string& path) {
 std::string CliUsage() {
     return R"(Usage: clustrova-cli INPUT [options]
        clustrova-cli INPUT... --output-dir DIR [--format png|bmp] [--jobs N] [options]
-Segments a BMP, JPG or GIF picture by clustering its colours with fuzzy c-means (fcm) or
-hard c-means (hcm), as the window does. INPUT "-" reads the picture from standard input.
-With --output-dir, a batch: each INPUT is a picture file, or a folder that stands for every
-picture file directly in it (sorted by name), and each picture's result goes to DIR/<stem>.png.
+Segments a BMP, JPG, GIF, PNG, TIFF or WebP picture by clustering its colours with fuzzy
+c-means (fcm) or hard c-means (hcm), as the window does. INPUT "-" reads the picture from
+standard input. With --output-dir, a batch: each INPUT is a picture file, or a folder that
+stands for every picture file directly in it (sorted by name), and each picture's result goes
+to DIR/<stem>.png.
 
   --method fcm|hcm|none       method (default fcm); none only loads INPUT, for --output
-  --clusters C                number of clusters, 1 to 255 (default 2)
+  --clusters C|A-B            number of clusters, 1 to 255 (default 2); fcm: a range A-B
+                              (1 <= A <= B <= 255) is a sweep, one run for each count with the
+                              same other options and seed, a line per count with its indices,
+                              and the outputs of the one picked
+  --pick xb|pc|pe             a sweep's pick: smallest Xie-Beni index (default), largest
+                              partition coefficient or smallest partition entropy
+  --plot FILE                 a sweep: draw pc, pe and xb against the count as a PNG picture
   --iterations I              pass limit, a 32-bit whole number (default 20)
   --min-distance D            convergence distance per cluster, 32-bit (default 3)
   --exponent M                fcm: fuzziness exponent, 0 to 255 (default 2)
@@ -334,6 +447,10 @@ picture file directly in it (sorted by name), and each picture's result goes to 
   --init random-colours|random-samples|mean-std|thumbnail-hcm|full-hcm
                               fcm: initial centres (default random-colours)
   --centres "R,G,B;R,G,B;..." initial centres, one per cluster, in R,G,B order; overrides --init
+  --spatial ALPHA             fcm and hcm: cluster each pixel's colour mixed with the mean of
+                              its 8 neighbours, (x + ALPHA * mean) / (1 + ALPHA), for noisy
+                              pictures; a decimal from 0 to 100 such as 2 or 0.5, at most 6
+                              digits after the point (default 0: off)
   --seed N                    fixed seed for the random source (default: from the clock);
                               in a batch every picture starts from this seed
   --threads N                 worker threads, 0 to 1024, at most one per core; 0 uses every
@@ -341,12 +458,17 @@ picture file directly in it (sorted by name), and each picture's result goes to 
   --output FILE               write the result as BMP, or PNG when FILE ends in .png
   --layers DIR                write one BMP layer file per cluster into the folder DIR; in a
                               batch into DIR/<stem>/, made when missing
+  --memberships DIR           write membership-1.png ... membership-C.png into the folder DIR:
+                              8-bit grey, 255 x each pixel's membership in the cluster (hcm:
+                              255 in its cluster, 0 elsewhere); in a batch into DIR/<stem>/
   --output-dir DIR            a batch: write each picture's result as DIR/<stem>.png
   --format png|bmp            a batch's result files (default png)
   --jobs N                    a batch's pictures at once, 0 to 1024; 0 is one per core
                               (default 0); the results do not depend on it
-  --json                      print one JSON object instead of the summary; in a batch one
-                              line per picture, with "input" (and "error" when it failed)
+  --json                      print one JSON object instead of the summary (fcm: with the
+                              "indices" pc, pe, jm and xb); a sweep prints {"sweep": [one
+                              object per count], "picked": C}; in a batch one line per
+                              picture, with "input" (and "error" when it failed)
   --help                      show this text
   --version                   show the version
 

@@ -23,8 +23,11 @@ std::string Rgb(const Centre& centre) {
 
 } // namespace
 
-std::string CliJson(const CliReport& report) {
-    std::string json = "{\"centres\":[";
+namespace {
+
+// The run's keys after the opening brace, without the closing one.
+std::string RunJsonBody(const CliReport& report) {
+    std::string json = "\"centres\":[";
     for (std::size_t i = 0; i < report.centres.size(); ++i) {
         json += (i == 0 ? "" : ",") + Rgb(report.centres[i]);
     }
@@ -36,10 +39,109 @@ std::string CliJson(const CliReport& report) {
     if (report.validity) {
         json += ",\"validity\":" + Number(*report.validity);
     }
-    return json + "}\n";
+    if (report.indices) {
+        const FcmIndices& indices = *report.indices;
+        json += ",\"indices\":{\"pc\":" + Number(indices.pc) + ",\"pe\":" + Number(indices.pe) +
+                ",\"jm\":" + Number(indices.jm) +
+                ",\"xb\":" + (indices.xb ? Number(*indices.xb) : std::string("null")) + "}";
+    }
+    return json;
+}
+
+// For people: six significant digits, "none" for an undefined value.
+std::string Short(std::optional<double> value) {
+    if (!value) {
+        return "none";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", *value);
+    return text;
+}
+
+} // namespace
+
+std::size_t PickSweepRun(const std::vector<CliReport>& runs, CliPick pick) {
+    std::optional<std::size_t> best;
+    double bestValue = 0.0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i].indices) {
+            continue;
+        }
+        const FcmIndices& indices = *runs[i].indices;
+        std::optional<double> value;
+        switch (pick) {
+        case CliPick::Xb:
+            value = indices.xb;
+            break;
+        case CliPick::Pc:
+            value = -indices.pc; // the largest pc is the smallest -pc
+            break;
+        case CliPick::Pe:
+            value = indices.pe;
+            break;
+        }
+        if (value && !std::isnan(*value) && (!best || *value < bestValue)) {
+            best = i;
+            bestValue = *value;
+        }
+    }
+    return best.value_or(0);
+}
+
+const char* PickName(CliPick pick) {
+    switch (pick) {
+    case CliPick::Xb:
+        return "xb";
+    case CliPick::Pc:
+        return "pc";
+    case CliPick::Pe:
+        return "pe";
+    }
+    return "";
+}
+
+std::string CliJson(const CliReport& report) {
+    if (report.sweep.empty()) {
+        return "{" + RunJsonBody(report) + "}\n";
+    }
+    std::string json = "{\"sweep\":[";
+    for (std::size_t i = 0; i < report.sweep.size(); ++i) {
+        json += (i == 0 ? "{" : ",{") + std::string("\"clusters\":") +
+                std::to_string(report.sweep[i].centres.size()) + "," +
+                RunJsonBody(report.sweep[i]) + "}";
+    }
+    return json + "],\"picked\":" + std::to_string(report.picked) + "}\n";
 }
 
 std::string CliSummary(const CliReport& report, const char* method) {
+    if (!report.sweep.empty()) {
+        const std::vector<CliReport>& runs = report.sweep;
+        std::string text = std::string(method) + ": " + std::to_string(report.width) + " x " +
+                           std::to_string(report.height) + " pixels, " +
+                           std::to_string(runs.front().centres.size()) + " to " +
+                           std::to_string(runs.back().centres.size()) + " clusters, " +
+                           std::to_string(report.elapsedMs) + " ms\n";
+        char line[160];
+        std::snprintf(line, sizeof line, "%8s %7s %12s %12s %12s %12s\n", "clusters", "passes",
+                      "validity", "pc", "pe", "xb");
+        text += line;
+        const CliReport* picked = &runs.front();
+        for (const CliReport& run : runs) {
+            const auto c = static_cast<std::int32_t>(run.centres.size());
+            const bool isPicked = c == report.picked;
+            picked = isPicked ? &run : picked;
+            const std::optional<FcmIndices>& indices = run.indices;
+            std::snprintf(line, sizeof line, "%8d %7d %12s %12s %12s %12s%s\n", static_cast<int>(c),
+                          static_cast<int>(run.passes), Short(run.validity).c_str(),
+                          Short(indices ? std::optional(indices->pc) : std::nullopt).c_str(),
+                          Short(indices ? std::optional(indices->pe) : std::nullopt).c_str(),
+                          Short(indices ? indices->xb : std::nullopt).c_str(),
+                          isPicked ? "  <- picked" : "");
+            text += line;
+        }
+        return text + "picked " + std::to_string(report.picked) + " clusters\n" +
+               CliSummary(*picked, method);
+    }
     std::string text =
         std::string(method) + ": " + std::to_string(report.width) + " x " +
         std::to_string(report.height) + " pixels, " + std::to_string(report.samples) +
@@ -47,6 +149,11 @@ std::string CliSummary(const CliReport& report, const char* method) {
         std::to_string(report.passes) + " passes, " + std::to_string(report.elapsedMs) + " ms\n";
     if (report.validity) {
         text += "validity " + Number(*report.validity) + "\n";
+    }
+    if (report.indices) {
+        const FcmIndices& indices = *report.indices;
+        text += "indices pc " + Short(indices.pc) + ", pe " + Short(indices.pe) + ", jm " +
+                Short(indices.jm) + ", xb " + Short(indices.xb) + "\n";
     }
     for (std::size_t i = 0; i < report.centres.size(); ++i) {
         const Centre& centre = report.centres[i];

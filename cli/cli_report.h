@@ -1,12 +1,15 @@
 #pragma once
 
+#include "cli_options.h"
 #include "engine_context.h"
+#include "fcm_indices.h"
 #include "pixel_buffer.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What one run of clustrova-cli tells.
 struct CliReport {
@@ -16,15 +19,31 @@ struct CliReport {
     std::int32_t height = 0;
     std::int64_t samples = 0; // pixels, or distinct colours with --samples colours
     std::int64_t elapsedMs = 0;
-    std::optional<double> validity; // fcm only
+    std::optional<double> validity;    // fcm only
+    std::optional<FcmIndices> indices; // fcm only
+    // A sweep: one report per cluster count, in order, and the count picked; the sizes,
+    // samples and time above are then the sweep's.
+    std::vector<CliReport> sweep;
+    std::int32_t picked = 0;
 };
 
+// Which run of a sweep `pick` chooses: the smallest xb (runs without one left out), the largest
+// pc or the smallest pe; the first such run on a tie, and the first run when no run has an xb.
+std::size_t PickSweepRun(const std::vector<CliReport>& runs, CliPick pick);
+
+// "xb", "pc" or "pe".
+const char* PickName(CliPick pick);
+
 // One JSON object on one line: centres as [R,G,B] lists, passes, width, height, samples,
-// elapsed_ms and, after fcm, validity in the shortest form that reads back to the same double
-// (null if it is not a finite number).
+// elapsed_ms and, after fcm, validity and "indices": {"pc", "pe", "jm", "xb"}, each number in the
+// shortest form that reads back to the same double (null if it is not a finite number, and xb
+// null when it is undefined). A sweep: {"sweep": [one such object per count, each starting with
+// "clusters"], "picked": C}.
 std::string CliJson(const CliReport& report);
 
-// A few lines for people: sizes, passes, time, validity, one line per centre.
+// A few lines for people: sizes, passes, time, validity, indices, one line per centre. A sweep:
+// a line for the sweep, a table with a line per count (passes, validity, pc, pe, xb), the pick
+// marked, then the picked run's own lines.
 std::string CliSummary(const CliReport& report, const char* method);
 
 // `text` made safe to print on one line, as `ls --quoting-style=escape` shows a file name:

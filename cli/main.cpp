@@ -9,8 +9,10 @@
 #include "picture_loader.h"
 #include "picture_run.h"
 #include "stop_signals.h"
+#include "sweep_plot.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,9 +74,16 @@ int Run(const CliOptions& options) {
             return FileError(options.output, *problem);
         }
     }
-    if (!options.layers.empty()) {
-        if (const auto problem = FolderProblem(options.layers)) {
-            return FileError(options.layers, *problem);
+    for (const std::string* folder : {&options.layers, &options.memberships}) {
+        if (!folder->empty()) {
+            if (const auto problem = FolderProblem(*folder)) {
+                return FileError(*folder, *problem);
+            }
+        }
+    }
+    if (!options.plot.empty()) {
+        if (const auto problem = WriteTargetProblem(options.plot)) {
+            return FileError(options.plot, *problem);
         }
     }
 
@@ -88,12 +98,19 @@ int Run(const CliOptions& options) {
     DeferStopSignals();
     CliProgress progress(isatty(STDERR_FILENO) == 1);
     RunLayers layers(options.layers);
+    RunMaps maps(options.memberships);
     CliReport report;
     try {
-        report = RunPicture(options, picture, options.output, options.threads, layers, progress);
+        report =
+            RunPicture(options, picture, options.output, options.threads, layers, maps, progress);
+        if (!options.plot.empty()) {
+            SaveSweepPlot(report, options.pick, options.plot,
+                          [&progress] { return progress.CancelRequested(); });
+        }
         progress.Wipe();
     } catch (const RunCancelled&) {
         layers.RemoveWritten();
+        maps.RemoveWritten();
         progress.Wipe();
         std::fputs(kInterruptedLine, stderr);
         return 128 + StopSignal();
@@ -124,12 +141,21 @@ int main(int argc, char** argv) {
         return UsageError(parse.error);
     }
     qInstallMessageHandler(DropLibraryMessage);
-    // Qt expects one application object in a program that uses it. Of Qt's image plug-ins only
-    // the JPEG decoder is used: BMP and GIF have decoders of their own.
+    // Qt expects one application object in a program that uses it; it finds the image plug-ins
+    // (JPEG, TIFF, WebP). BMP and GIF have decoders of their own. A plot needs fonts, which only
+    // a GUI application has; it draws into an image alone, so it asks for the platform that
+    // needs no display, whatever the environment names.
     static char programName[] = "clustrova-cli";
     int qtArgc = 1;
     char* qtArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
-    QCoreApplication application(qtArgc, qtArgv);
+    std::optional<QCoreApplication> core;
+    std::optional<QGuiApplication> gui;
+    if (parse.options.plot.empty()) {
+        core.emplace(qtArgc, qtArgv);
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        gui.emplace(qtArgc, qtArgv);
+    }
     try {
         return parse.options.outputDir.empty() ? Run(parse.options) : RunBatch(parse.options);
     } catch (const std::invalid_argument& error) {

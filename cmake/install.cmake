@@ -28,8 +28,8 @@ set(CPACK_PACKAGE_CONTACT "${CLUSTROVA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "segment a colour picture by fuzzy or hard c-means clustering")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Clustrova clusters the pixel colours of a BMP, JPG or GIF picture with fuzzy
-c-means or hard c-means and paints every pixel with the colour of its cluster's
+    "Clustrova clusters the pixel colours of a BMP, JPG, GIF, PNG, TIFF or WebP
+picture with fuzzy c-means or hard c-means and paints every pixel with the colour of its cluster's
 centre. Its window reports the time taken and a clustering validity value and
 writes one layer picture per cluster; clustrova-cli runs the same engine from
 the command line, for batch work.")

@@ -11,7 +11,8 @@
 enum class EngineStage { Reading, Initialising, Iterating, Output };
 
 // Listens to a run from the thread that runs it, and may ask it to stop. Both are called at
-// stage changes, after every pass and before every layer file: never inside a pass.
+// stage changes, after every pass, before every layer file and before the membership maps: never
+// inside a pass.
 class EngineProgress {
   public:
     virtual ~EngineProgress() = default;
@@ -30,13 +31,17 @@ class RunCancelled : public std::runtime_error {
     RunCancelled() : std::runtime_error("run cancelled") {}
 };
 
+class MembershipMapFolder;
+
 // What the platform supplies to a routine beyond its own arguments.
 struct EngineContext {
     RandomSource& random;
     PictureBox& workBox; // the hidden work box: layers and the thumbnail pass through it
     LayerFolder& layers;
-    unsigned threads = 0;               // worker threads for the passes; 0: all cores
-    EngineProgress* progress = nullptr; // nullptr: nobody listens, nothing can cancel
+    unsigned threads = 0;                       // worker threads for the passes; 0: all cores
+    EngineProgress* progress = nullptr;         // nullptr: nobody listens, nothing can cancel
+    MembershipMapFolder* memberships = nullptr; // nullptr: no membership maps
+    bool indices = false; // a fuzzy run computes the standard indices into its result
 };
 
 // Tells the listener, if any, where the run stands, and ends the run if it asked to stop.

@@ -2,6 +2,7 @@
 
 #include "argument_checks.h"
 #include "fcm_init.h"
+#include "membership_maps.h"
 #include "parallel.h"
 #include "rounding.h"
 #include "sample_set.h"
@@ -146,14 +147,39 @@ FcmResult RunFcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     } while (!FcmPassesEnd(passes, shift, clusters, maxIterations, minDistance));
 
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
-    FcmSweep sweep =
-        FcmOutputSweep(view, passStart, rule, table, defuzzification, !distinctColours, threads);
+    // The maps keep a byte per sample and cluster, the indices a few sums per tile: both take
+    // the memberships as the sweep computes them.
+    std::optional<MembershipBytes> mapBytes;
+    std::optional<IndexSums> indexSums;
+    if (context.memberships != nullptr) {
+        mapBytes.emplace(view.size, clusters);
+    }
+    if (context.indices) {
+        indexSums.emplace(view, centres, distance, exponent);
+    }
+    SinkPair both(mapBytes ? &*mapBytes : nullptr, indexSums ? &*indexSums : nullptr);
+    MembershipSink* sink = mapBytes && indexSums ? &both
+                           : mapBytes            ? static_cast<MembershipSink*>(&*mapBytes)
+                                                 : (indexSums ? &*indexSums : nullptr);
+    FcmSweep sweep = FcmOutputSweep(view, passStart, rule, table, defuzzification, !distinctColours,
+                                    threads, sink);
+    if (mapBytes) {
+        const ColourHistogram* histogram = samples.Histogram();
+        SaveMembershipMaps(
+            MembershipMapSource::Fuzzy(clusters, pixels.width, pixels.height, mapBytes->Data(),
+                                       histogram ? histogram->pixelMap.data() : nullptr, threads),
+            passes, passLimit, context);
+        mapBytes.reset();
+    }
     PaintClusters(pixels, samples.PixelLabels(std::move(sweep.labels)), centres);
     SaveClusterLayers(pixels, source, centres, context);
     ShowPixelBuffer(pixels, display);
 
     FcmResult result;
     result.validity = FcmValidity(sweep, pixels.PixelCount());
+    if (indexSums) {
+        result.indices = indexSums->Indices(static_cast<std::int64_t>(pixels.PixelCount()));
+    }
     result.centres = std::move(centres);
     result.passes = passes;
     result.samples = static_cast<std::int64_t>(distinctColours ? view.size : pixels.PixelCount());

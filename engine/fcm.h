@@ -2,22 +2,26 @@
 
 #include "colour_histogram.h"
 #include "engine_context.h"
+#include "fcm_indices.h"
 #include "fcm_kernel.h"
 #include "options.h"
 #include "picture.h"
 #include "pixel_buffer.h"
 
 #include <cstdint>
+#include <optional>
 
 struct FcmResult {
     double validity = 0.0;
     ClusterCentres centres;
     std::int32_t passes = 0;
-    std::int64_t samples = 0; // what was clustered: p distinct colours, or N pixels
+    std::int64_t samples = 0;          // what was clustered: p distinct colours, or N pixels
+    std::optional<FcmIndices> indices; // when the context asked for them
 };
 
 // Clusters the colours of `source`, paints the result into `display`, writes one layer per
-// cluster through `context`, and returns the validity value.
+// cluster through `context`, and returns the validity value. With `context.memberships` the run
+// also saves one membership map per cluster, after the validity sums and before the layers.
 double FcmSegment(const Picture& source, std::uint8_t clusters, PictureBox& display,
                   std::uint8_t exponent, std::int32_t maxIterations, std::int32_t minDistance,
                   bool distinctColours, DistanceKind distance, Defuzzification defuzzification,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -108,13 +109,13 @@ class InitialisationProgress final : public EngineProgress {
 
 ClusterCentres InnerHcm(const Picture& picture, std::uint8_t clusters, PictureBox& display,
                         EngineContext& context) {
-    if (context.progress == nullptr) {
-        return HcmSegment(picture, clusters, display, kHcmIterations, kHcmMinDistance,
-                          kSuppressPainting, context);
+    // The inner run writes its layers, but the maps and indices are the fuzzy run's own.
+    std::optional<InitialisationProgress> progress;
+    if (context.progress != nullptr) {
+        progress.emplace(*context.progress);
     }
-    InitialisationProgress progress(*context.progress);
     EngineContext inner{context.random, context.workBox, context.layers, context.threads,
-                        &progress};
+                        progress ? &*progress : nullptr};
     return HcmSegment(picture, clusters, display, kHcmIterations, kHcmMinDistance,
                       kSuppressPainting, inner);
 }

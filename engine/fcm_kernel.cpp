@@ -15,7 +15,8 @@ namespace {
 // bit-identical for any number of threads).
 constexpr std::size_t kSamplesPerBlock = 1 << 13;
 // Samples handled together, cluster by cluster, so the inner loops run over arrays.
-constexpr std::size_t kTile = 64;
+constexpr std::size_t kTile = kSweepTile;
+static_assert(kSamplesPerBlock % kTile == 0); // every tile starts at a multiple of kTile
 // Stands in for the ratio term of a centre that coincides with the sample.
 constexpr double kCoincident = 100000.0;
 // Whole distances covered by a power table at most (16 MiB); Euclidean distances of centres in

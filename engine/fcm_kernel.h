@@ -73,6 +73,9 @@ struct FcmSweep {
     double allSquares = 0.0;          // sum over rows and clusters of U^2
 };
 
+// Samples per tile of the output sweep: a sink's `first` is a multiple of it, `count` at most it.
+inline constexpr std::size_t kSweepTile = 64;
+
 // Takes the memberships the output sweep computes, a tile of samples at a time, so a caller can
 // keep what it needs of them (a map per cluster, a sum) without an N x c matrix. Called from the
 // sweep's threads, at the same time for different samples; every sample comes exactly once.

@@ -1,6 +1,7 @@
 #include "hcm.h"
 
 #include "argument_checks.h"
+#include "membership_maps.h"
 #include "parallel.h"
 #include "rounding.h"
 #include "sample_set.h"
@@ -145,6 +146,13 @@ HcmResult RunHcm(const Picture& source, std::uint8_t clusters, PictureBox& displ
     } while (!HcmPassesEnd(passes, shift, clusters, maxIterations, minDistance));
 
     ReportProgress(context, EngineStage::Output, passes, passLimit, 0.0);
+    if (context.memberships != nullptr) {
+        const ColourHistogram* histogram = samples.Histogram();
+        SaveMembershipMaps(
+            MembershipMapSource::Hard(clusters, pixels.width, pixels.height, labels.data(),
+                                      histogram ? histogram->pixelMap.data() : nullptr, threads),
+            passes, passLimit, context);
+    }
     if (!suppressPainting) {
         PaintClusters(pixels, samples.PixelLabels(std::move(labels)), next);
         ShowPixelBuffer(pixels, display);

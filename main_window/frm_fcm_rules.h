@@ -103,9 +103,10 @@ QString DroppedFilePath(const QList<QUrl>& urls);
 QString QtFileFilter(const QString& commonDialogFilter);
 
 // The filters and texts the window shows.
-inline const QString kOpenFilter =
-    QStringLiteral("All Supported Images |*.bmp;*.jpg;*.jpeg;*.gif;|BMP Images|*.bmp|JPG "
-                   "Images|*.jpg;*.jpeg|Gif Images|*.gif");
+inline const QString kOpenFilter = QStringLiteral(
+    "All Supported Images |*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.webp;|BMP Images|*.bmp|"
+    "JPG Images|*.jpg;*.jpeg|Gif Images|*.gif|PNG Images|*.png|TIFF Images|*.tif;*.tiff|WebP "
+    "Images|*.webp");
 inline const QString kSaveFilter = QStringLiteral("Bmp Files|*.bmp");
 inline const QString kNoPictureMessage = QStringLiteral("无图像可转换.");
 inline const QString kMessageCaption = QStringLiteral("Clustrova");

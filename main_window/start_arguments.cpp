@@ -46,8 +46,9 @@ QString StartUsage() {
     return QStringLiteral(
         R"(Usage: clustrova [PICTURE]
 Opens the Clustrova window, which segments a colour picture by clustering its colours with
-fuzzy or hard c-means. PICTURE, a BMP, JPG or GIF file, is opened at start as "打 开" opens it;
-without it, or when it cannot be opened, the window shows its built-in photograph.
+fuzzy or hard c-means. PICTURE, a BMP, JPG, GIF, PNG, TIFF or WebP file, is opened at start as
+"打 开" opens it; without it, or when it cannot be opened, the window shows its built-in
+photograph.
 
   --help                      show this text
   --version                   show the version

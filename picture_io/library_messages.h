@@ -5,7 +5,8 @@
 #include <QtGlobal>
 
 // Collects the messages Qt and its plug-ins log on this thread while it lives (the JPEG decoder's
-// "Corrupt JPEG data: ..." warnings, an image allocation that fails) instead of letting them
+// "Corrupt JPEG data: ..." warnings, libtiff's "LZWDecode: ..." errors, which the first capture
+// routes into Qt's message handling, an image allocation that fails) instead of letting them
 // reach standard error: the caller puts what it needs into its own one reason and drops the
 // rest. Messages of other threads, and fatal ones, go on to the handler that was there when the
 // first capture began.

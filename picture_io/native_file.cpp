@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 #include <random>
 #include <stdexcept>
@@ -112,9 +113,8 @@ class Temporary {
 
 // False with errno set when not every byte went out: a full disk (ENOSPC), a file-size limit
 // (EFBIG, with SIGXFSZ ignored), an input/output error.
-bool WriteAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    std::size_t left = static_cast<std::size_t>(bytes.size());
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    std::size_t left = size;
     while (left > 0) {
         const ssize_t written =
             ::write(fd, data, std::min<std::size_t>(left, std::size_t{1} << 30));
@@ -214,69 +214,110 @@ std::string SystemReason(int error) {
     return ::strerror_r(error, buffer, sizeof buffer); // the GNU form: returns the text
 }
 
-void WriteFileAtomically(const std::string& path, const QByteArray& bytes, ExistingEntry existing,
-                         const StopRequested& stop) {
-    std::string target = path;
+struct AtomicFileWriter::State {
+    std::string path;   // as given, for messages
+    std::string target; // the file a link names, or the path
     struct stat old {};
     bool replacing = false;
+    ExistingEntry existing = ExistingEntry::Replace;
+    std::optional<Temporary> temp;
+};
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path, ExistingEntry existing)
+    : m_state(std::make_unique<State>()) {
+    State& state = *m_state;
+    state.path = path;
+    state.target = path;
+    state.existing = existing;
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) == 0) {
         if (existing == ExistingEntry::Keep) {
             throw Failure(path, SystemReason(EEXIST));
         }
-        old = entry;
+        state.old = entry;
         if (S_ISLNK(entry.st_mode)) {
-            if (::stat(path.c_str(), &old) != 0) {
+            if (::stat(path.c_str(), &state.old) != 0) {
                 throw Failure(path, errno == ENOENT ? kNotRegular : SystemReason(errno));
             }
-            target = Resolved(path);
-            if (target.empty()) {
+            state.target = Resolved(path);
+            if (state.target.empty()) {
                 throw Failure(path, SystemReason(errno));
             }
         }
-        if (S_ISDIR(old.st_mode)) {
+        if (S_ISDIR(state.old.st_mode)) {
             throw Failure(path, kIsFolder);
         }
-        if (!S_ISREG(old.st_mode)) {
+        if (!S_ISREG(state.old.st_mode)) {
             throw Failure(path, kNotRegular);
         }
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (::faccessat(AT_FDCWD, state.target.c_str(), W_OK, AT_EACCESS) != 0) {
             throw Failure(path, SystemReason(errno));
         }
-        replacing = true;
+        state.replacing = true;
     } else if (errno != ENOENT) {
         throw Failure(path, SystemReason(errno));
     }
 
     std::string tempPath;
-    const int fd = CreateTemporary(Split(target).folder, tempPath);
+    const int fd = CreateTemporary(Split(state.target).folder, tempPath);
     if (fd < 0) {
         throw Failure(path, SystemReason(errno));
     }
-    Temporary temp(fd, tempPath);
-    if (!WriteAll(temp.Fd(), bytes)) {
-        throw Failure(path, SystemReason(errno));
+    state.temp.emplace(fd, tempPath);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::Write(const char* data, std::size_t size) {
+    if (!WriteAll(m_state->temp->Fd(), data, size)) {
+        throw Failure(m_state->path, SystemReason(errno));
     }
-    if (replacing) {
-        KeepModeAndOwner(temp.Fd(), old);
+}
+
+void AtomicFileWriter::Finish() {
+    State& state = *m_state;
+    if (state.replacing) {
+        KeepModeAndOwner(state.temp->Fd(), state.old);
     }
     // On disk before it takes the name, so that the name never shows a file cut short.
-    if (::fdatasync(temp.Fd()) != 0 && errno != EINVAL) {
-        throw Failure(path, SystemReason(errno));
+    if (::fdatasync(state.temp->Fd()) != 0 && errno != EINVAL) {
+        throw Failure(state.path, SystemReason(errno));
     }
-    if (!temp.Close()) {
-        throw Failure(path, SystemReason(errno));
+    if (!state.temp->Close()) {
+        throw Failure(state.path, SystemReason(errno));
     }
+}
+
+void AtomicFileWriter::Place() {
+    State& state = *m_state;
+    const bool placed = state.existing == ExistingEntry::Keep
+                            ? PlaceWithoutReplacing(state.temp->Path(), state.target)
+                            : ::rename(state.temp->Path().c_str(), state.target.c_str()) == 0;
+    if (!placed) {
+        throw Failure(state.path, SystemReason(errno));
+    }
+    state.temp->Placed();
+}
+
+void WriteFileAtomically(const std::string& path, const QByteArray& bytes, ExistingEntry existing,
+                         const StopRequested& stop) {
+    WriteFileAtomically(
+        path,
+        [&bytes](const ByteSink& write) {
+            write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        },
+        existing, stop);
+}
+
+void WriteFileAtomically(const std::string& path, const ByteSource& produce, ExistingEntry existing,
+                         const StopRequested& stop) {
+    AtomicFileWriter file(path, existing);
+    produce([&file](const char* data, std::size_t size) { file.Write(data, size); });
+    file.Finish();
     if (stop && stop()) {
         throw RunCancelled();
     }
-    const bool placed = existing == ExistingEntry::Keep
-                            ? PlaceWithoutReplacing(temp.Path(), target)
-                            : ::rename(temp.Path().c_str(), target.c_str()) == 0;
-    if (!placed) {
-        throw Failure(path, SystemReason(errno));
-    }
-    temp.Placed();
+    file.Place();
 }
 
 std::optional<std::string> WriteTargetProblem(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,39 @@ using StopRequested = std::function<bool()>;
 void WriteFileAtomically(const std::string& path, const QByteArray& bytes,
                          ExistingEntry existing = ExistingEntry::Replace,
                          const StopRequested& stop = {});
+
+// The same, the bytes coming in pieces: `produce` passes each piece, in order, to the sink it is
+// given, so a large file need not be held whole in memory. What `produce` throws ends the write
+// as a failure does, and passes on.
+using ByteSink = std::function<void(const char* data, std::size_t size)>;
+using ByteSource = std::function<void(const ByteSink& write)>;
+void WriteFileAtomically(const std::string& path, const ByteSource& produce,
+                         ExistingEntry existing = ExistingEntry::Replace,
+                         const StopRequested& stop = {});
+
+// One file written as one step, for a writer that keeps several open at once: its bytes go to a
+// temporary file in the target's folder, which takes the name only at Place. Each step throws
+// std::runtime_error "<path>: <reason>", as WriteFileAtomically's do; destroyed before Place,
+// the temporary file is removed and the entry at `path` is as it was.
+class AtomicFileWriter {
+  public:
+    // Checks the entry at `path` as WriteFileAtomically does and makes the temporary file.
+    explicit AtomicFileWriter(const std::string& path,
+                              ExistingEntry existing = ExistingEntry::Replace);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Write(const char* data, std::size_t size);
+    // The file is complete: the replaced file's mode and owner, on disk, closed.
+    void Finish();
+    // Puts the finished file in place.
+    void Place();
+
+  private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Why a file could not be written at `path`, found before any work: "<folder>: no such
 // folder", "<folder>: not a folder", "<folder>: <reason>" when the folder takes no new file

@@ -1,49 +1,23 @@
 #include "picture_header_check.h"
 
+#include "header_check_support.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
-
-std::uint32_t U16le(Bytes d, std::size_t pos) {
-    return static_cast<std::uint32_t>(d[pos]) | static_cast<std::uint32_t>(d[pos + 1]) << 8;
-}
-
-std::uint32_t U32le(Bytes d, std::size_t pos) { return U16le(d, pos) | U16le(d, pos + 2) << 16; }
-
-std::int32_t I32le(Bytes d, std::size_t pos) { return static_cast<std::int32_t>(U32le(d, pos)); }
-
-std::uint32_t U16be(Bytes d, std::size_t pos) {
-    return static_cast<std::uint32_t>(d[pos]) << 8 | static_cast<std::uint32_t>(d[pos + 1]);
-}
-
-PictureHeaderCheck Fail(std::string error) { return {std::nullopt, std::move(error)}; }
+using namespace header_check;
 
 PictureHeaderCheck Accept(PictureFormat format, std::int64_t width, std::int64_t height,
                           const BmpLayout& bmp = {}) {
-    return {PictureHeader{format, width, height, bmp, {}}, {}};
+    PictureHeader header;
+    header.format = format;
+    header.width = width;
+    header.height = height;
+    header.bmp = bmp;
+    return header_check::Accept(header);
 }
-
-std::string Size(std::int64_t width, std::int64_t height) {
-    return std::to_string(width) + " x " + std::to_string(height);
-}
-
-// Empty when width x height may be decoded; otherwise the reason.
-std::string DimensionError(const char* format, std::int64_t width, std::int64_t height) {
-    if (width <= 0 || height <= 0) {
-        return std::string(format) + " claims a picture of " + Size(width, height) + " pixels";
-    }
-    if (width * height > kMaxPicturePixels) {
-        return "picture of " + Size(width, height) + " pixels exceeds the limit of " +
-               std::to_string(kMaxPicturePixels) + " pixels (" +
-               std::to_string(kMaxPictureBytes >> 20) + " MiB)";
-    }
-    return {};
-}
-
-std::string Truncated(const char* what) { return std::string("truncated ") + what; }
 
 // Walks RLE4/RLE8 commands until the end-of-bitmap escape or past the last row, so a file cut
 // short anywhere in its commands is caught.
@@ -433,7 +407,23 @@ PictureHeaderCheck CheckPictureData(Bytes data) {
     if (StartsWith(data, "\xFF\xD8\xFF")) {
         return CheckJpeg(data);
     }
-    return Fail("not a BMP, JPG or GIF picture");
+    if (StartsWith(data, "\x89PNG")) {
+        return CheckPng(data);
+    }
+    if (StartsWith(data, "II") || StartsWith(data, "MM")) {
+        if (data.size() < 4) {
+            return Fail(Truncated("TIFF header"));
+        }
+        const std::uint32_t magic = data[0] == 'I' ? U16le(data, 2) : U16be(data, 2);
+        if (magic == 42 || magic == 43) { // 43: BigTIFF, refused by the check with its reason
+            return CheckTiff(data);
+        }
+    }
+    if (StartsWith(data, "RIFF") &&
+        (data.size() < 12 || std::memcmp(data.data() + 8, "WEBP", 4) == 0)) {
+        return CheckWebp(data);
+    }
+    return Fail(kNotAPicture);
 }
 
 const char* PictureFormatName(PictureFormat format) {
@@ -444,6 +434,12 @@ const char* PictureFormatName(PictureFormat format) {
         return "GIF";
     case PictureFormat::Jpeg:
         return "JPEG";
+    case PictureFormat::Png:
+        return "PNG";
+    case PictureFormat::Tiff:
+        return "TIFF";
+    case PictureFormat::Webp:
+        return "WebP";
     }
     return "?";
 }

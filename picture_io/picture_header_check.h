@@ -20,7 +20,10 @@ inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{512} << 20;
 // split there is.
 inline constexpr std::int64_t kMaxJpegScans = 256;
 
-enum class PictureFormat { Bmp, Gif, Jpeg };
+enum class PictureFormat { Bmp, Gif, Jpeg, Png, Tiff, Webp };
+
+// The reason given for bytes that start like none of the formats read.
+inline constexpr const char* kNotAPicture = "not a BMP, JPG, GIF, PNG, TIFF or WebP picture";
 
 // Where a checked BMP keeps what its decoder needs; every offset lies inside the file and the
 // pixel data (uncompressed: every row, padding included) is all there.
@@ -56,12 +59,67 @@ struct GifLayout {
     std::uint64_t dataStart = 0;       // the first sub-block's length byte
 };
 
+// A checked PNG: its chunks run complete from IHDR to IEND with the CRC of every critical chunk
+// right, a palette picture has its palette before the image data, and the image data inflates
+// to every row of the picture, each with a known filter type. Qt's reader decodes it.
+struct PngLayout {
+    std::uint32_t bitDepth = 0;   // 1, 2, 4, 8 or 16
+    std::uint32_t colourType = 0; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGB and alpha
+    bool interlaced = false;      // Adam7
+};
+
+// Where a TIFF keeps the strip or tile offsets or byte counts: a SHORT or LONG array in the
+// file (inside its directory entry when it fits the entry's 4 bytes).
+struct TiffArray {
+    std::uint64_t position = 0; // of the first value
+    std::uint32_t type = 0;     // 3 SHORT, 4 LONG
+    std::uint64_t count = 0;
+};
+
+// A checked TIFF's first directory, reduced to what decoding needs: a variant the decoder reads,
+// every strip or tile there and inside the file (uncompressed: with all its bytes), the colour
+// map there for a palette. Orientation, colour profiles and further pages are not looked at.
+struct TiffLayout {
+    bool bigEndian = false;           // "MM": fields and 16-bit samples most significant byte first
+    std::uint32_t photometric = 0;    // 0 grey, white is 0; 1 grey, black is 0; 2 RGB; 3 palette
+    std::uint32_t bits = 0;           // a sample: 1, 2, 4, 8 or 16
+    std::uint32_t samples = 0;        // a pixel, extra samples (alpha) included
+    bool planar = false;              // each sample in blocks of its own, not interleaved
+    std::uint32_t compression = 0;    // 1 none, 5 LZW, 8 or 32946 Deflate, 32773 PackBits
+    std::uint32_t predictor = 1;      // 1 none, 2 horizontal differencing
+    bool tiled = false;               // tiles; otherwise strips
+    std::uint32_t blockWidth = 0;     // tile width; the picture's width for strips
+    std::uint32_t blockHeight = 0;    // tile length; rows a strip (at most the picture's height)
+    std::uint64_t blocksPerPlane = 0; // strips or tiles of one sample plane (all, when chunky)
+    TiffArray offsets;
+    TiffArray byteCounts;
+    std::uint64_t colourMap = 0; // palette: red, then green, then blue, 2^bits 16-bit each
+};
+
+// A checked WebP: the RIFF chunks lie inside the file, the picture (lossy or lossless, or the
+// first frame of an animation) has its size within the limit and its data chunk complete.
+struct WebpLayout {
+    bool animated = false;
+    std::uint32_t background = 0; // animation: the canvas colour as stored, B, G, R, A
+    std::int64_t left = 0;        // the first frame within the canvas, in pixels
+    std::int64_t top = 0;
+    std::int64_t frameWidth = 0;
+    std::int64_t frameHeight = 0;
+    std::uint64_t alphaChunk = 0; // the frame's ALPH chunk (its header), 0: none
+    std::uint64_t alphaSize = 0;  // the chunk with header and padding
+    std::uint64_t imageChunk = 0; // the frame's VP8 or VP8L chunk (its header)
+    std::uint64_t imageSize = 0;  // the chunk with header and padding
+};
+
 struct PictureHeader {
     PictureFormat format = PictureFormat::Bmp;
     std::int64_t width = 0;  // pixels
     std::int64_t height = 0; // pixels; positive also for a top-down BMP
     BmpLayout bmp;           // BMP only
     GifLayout gif;           // GIF only
+    PngLayout png;           // PNG only
+    TiffLayout tiff;         // TIFF only
+    WebpLayout webp;         // WebP only
 };
 
 // The header of a picture file, or why the bytes cannot hold a whole picture we accept.
@@ -73,10 +131,11 @@ struct PictureHeaderCheck {
 // Decides the format from the content (never from a file name) and checks the header fields
 // against the data actually present: dimensions within kMaxPicturePixels, offsets and palette
 // inside the file, pixel data (BMP: every row with its padding; RLE commands to their end),
-// blocks (GIF) and segments (JPEG, at most kMaxJpegScans scans) complete up to the end of the
-// first picture. Reads nothing
-// outside `data`; allocates nothing in proportion to the dimensions it finds.
+// blocks (GIF), segments (JPEG, at most kMaxJpegScans scans), chunks (PNG, WebP) and
+// directories (TIFF, the whole chain, without loops) complete up to the end of the first
+// picture. Reads nothing outside `data`; allocates nothing in proportion to the dimensions it
+// finds.
 PictureHeaderCheck CheckPictureData(std::span<const std::uint8_t> data);
 
-// "BMP", "GIF" or "JPEG"
+// "BMP", "GIF", "JPEG", "PNG", "TIFF" or "WebP"
 const char* PictureFormatName(PictureFormat format);

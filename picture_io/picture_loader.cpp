@@ -4,10 +4,13 @@
 #include "gif_decoder.h"
 #include "library_messages.h"
 #include "native_file.h"
+#include "png_decoder.h"
+#include "qt_image_reading.h"
+#include "tiff_decoder.h"
+#include "webp_decoder.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -163,38 +166,43 @@ PictureLoadResult LoadPictureData(const QByteArray& data) {
     if (!check.header) {
         return Fail(QString::fromStdString(check.error));
     }
-    // BMP and GIF have decoders of their own (see there why); JPEG goes to Qt's reader.
-    if (check.header->format != PictureFormat::Jpeg) {
-        const QImage image = check.header->format == PictureFormat::Bmp
-                                 ? DecodeBmp(bytes, *check.header)
-                                 : DecodeGif(bytes, *check.header);
+    const PictureHeader& header = *check.header;
+    // BMP and GIF have decoders of their own (see there why); the others go to Qt's readers,
+    // PNG, TIFF and WebP through decoders that hand them what they read as stored.
+    switch (header.format) {
+    case PictureFormat::Bmp:
+    case PictureFormat::Gif: {
+        const QImage image = header.format == PictureFormat::Bmp ? DecodeBmp(bytes, header)
+                                                                 : DecodeGif(bytes, header);
         if (image.isNull()) {
-            return Fail(QStringLiteral("not enough memory for a picture of %1 x %2 pixels")
-                            .arg(check.header->width)
-                            .arg(check.header->height));
+            return Fail(NoMemoryFor(header.width, header.height));
         }
         return {QtPicture(image), QString()};
+    }
+    case PictureFormat::Png:
+    case PictureFormat::Tiff:
+    case PictureFormat::Webp: {
+        const QtDecoded decoded =
+            header.format == PictureFormat::Png    ? DecodePng(bytes, header, messages)
+            : header.format == PictureFormat::Tiff ? DecodeTiff(bytes, header, messages)
+                                                   : DecodeWebp(bytes, header, messages);
+        if (decoded.image.isNull()) {
+            return Fail(decoded.error);
+        }
+        return {QtPicture(decoded.image), QString()};
+    }
+    case PictureFormat::Jpeg:
+        break;
     }
 
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false); // pixels as stored, whatever the EXIF orientation says
-    // Decoders allocate at most 4 bytes a pixel; anything beyond the limit is refused by Qt too.
-    reader.setAllocationLimit(static_cast<int>(kMaxPictureBytes >> 20));
-    const QSize size = reader.size();
-    if (size.isValid() && !WithinLimit(size.width(), size.height())) {
-        return Fail(TooLarge(size.width(), size.height()));
+    const QtDecoded decoded = ReadWithQt(buffer, "jpeg", "JPEG", messages);
+    if (decoded.image.isNull()) {
+        return Fail(decoded.error);
     }
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        // The decoder's last message says why; the reader only says that it failed.
-        const QString why =
-            messages.Messages().isEmpty() ? reader.errorString() : messages.Messages().last();
-        return Fail(
-            QStringLiteral("cannot decode the %1 picture: %2").arg(QStringLiteral("JPEG"), why));
-    }
+    const QImage& image = decoded.image;
     if (!WithinLimit(image.width(), image.height())) {
         return Fail(TooLarge(image.width(), image.height()));
     }

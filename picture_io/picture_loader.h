@@ -15,9 +15,10 @@ struct PictureLoadResult {
     QString error; // set when picture is empty: the reason alone, without the file name
 };
 
-// Loads a BMP, JPG or GIF file (the first frame of an animation), deciding the format from the
-// content, not the name. The header is checked against the file before decoding (see
-// CheckPictureData), so a file that does not add up is refused without a large allocation.
+// Loads a BMP, JPG, GIF, PNG, TIFF or WebP file (the first frame of an animation, the first page
+// of a TIFF), deciding the format from the content, not the name. The header is checked against
+// the file before decoding (see CheckPictureData), so a file that does not add up is refused
+// without a large allocation. The pixels are the colours as stored (see the decoders).
 // Each call gives a new, independent picture object. Regular files and pipes are read (at most
 // kMaxPictureFileBytes); folders, devices and sockets are refused without being read, devices
 // without being opened. Opening never waits: a FIFO that nobody writes to reads as empty.

@@ -14,8 +14,8 @@ cd "$(dirname "$0")/.."
 dir=${BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-5}
 seed=${FUZZ_SEED:-1}
-all_targets=(fuzz_load_bmp fuzz_load_gif fuzz_load_jpeg fuzz_sample_set fuzz_segment
-    fuzz_parameter_text)
+all_targets=(fuzz_load_bmp fuzz_load_gif fuzz_load_jpeg fuzz_load_png fuzz_load_tiff
+    fuzz_load_webp fuzz_sample_set fuzz_segment fuzz_parameter_text)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 

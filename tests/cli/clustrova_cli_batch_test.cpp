@@ -109,6 +109,7 @@ class ClustrovaCliBatchTest : public QObject {
     void init();
     void failedPicturesDoNotStopTheBatch();
     void aFolderStandsForItsPictureFiles();
+    void aFolderOffersPngTiffAndWebpByContent();
     void aFolderWithoutPicturesFails();
     void sameStemIsRefusedBeforeAnythingRuns_data();
     void sameStemIsRefusedBeforeAnythingRuns();
@@ -218,6 +219,51 @@ void ClustrovaCliBatchTest::aFolderStandsForItsPictureFiles() {
     }
     QCOMPARE(QImage(path("out/c.png")).width(), 29);
     QCOMPARE(QImage(path("out/b.png")).width(), 24);
+}
+
+void ClustrovaCliBatchTest::aFolderOffersPngTiffAndWebpByContent() {
+    // Whatever their names, PNG, TIFF and WebP files are pictures of the folder, damaged ones
+    // among them (each fails when it runs, in one line, libtiff's words included, whichever job
+    // reads it); other RIFF files and text are not.
+    mkdir(QStringLiteral("pics"));
+    const QByteArray png = PngFile(PngPattern(13, 9, 8, 2));
+    TiffPicture lzw = TiffPattern(11, 7, 2, 8, 3);
+    lzw.compression = 5;
+    QByteArray garbled = TiffFile(lzw);
+    garbled.replace(8, 8, QByteArray(8, '\xFF')); // the strip's first codes
+    WriteFile(path("pics/a.png"), png);
+    WriteFile(path("pics/b"), TiffFile(TiffPattern(11, 7, 2, 8, 3))); // no suffix
+    WriteFile(path("pics/c.jpg"), WebpSolid(9, 5, qRgb(10, 20, 30))); // named as another
+    WriteFile(path("pics/d.tif"),
+              TiffWithValue(TiffFile(TiffPattern(19, 6, 1, 16, 1)), 273, 1 << 16));
+    WriteFile(path("pics/e.png"), png.left(40)); // cut in its image data
+    WriteFile(path("pics/f.tif"), garbled);
+    WriteFile(path("pics/sound.wav"), QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16));
+    WriteFile(path("pics/notes.txt"), "II should not be taken for a TIFF");
+    const Outcome run =
+        RunCli(QStringList{"pics", "--output-dir", "out", "--json", "--jobs", "2"} + kHcm,
+               m_folder->path());
+    QCOMPARE(run.exitCode, 1);
+    const QList<QJsonObject> lines = JsonLines(run.out);
+    QCOMPARE(Inputs(lines), (QStringList{"pics/a.png", "pics/b", "pics/c.jpg", "pics/d.tif",
+                                         "pics/e.png", "pics/f.tif"}));
+    const QStringList errors{
+        {},
+        {},
+        {},
+        "pics/d.tif: TIFF strip 0 at offset 65536",
+        "pics/e.png: truncated PNG",
+        "pics/f.tif: cannot decode the TIFF picture: Using code not yet in table"};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString error = lines[i].value(QLatin1String("error")).toString();
+        QVERIFY2(errors[i].isEmpty() ? error.isEmpty() : error.startsWith(errors[i]),
+                 qPrintable(error));
+    }
+    QCOMPARE(run.err.count('\n'), 3); // one line for each failed picture, nothing else
+    QCOMPARE(Entries(path("out")), (QStringList{"a.png", "b.png", "c.png"}));
+    QCOMPARE(QImage(path("out/a.png")).size(), QSize(13, 9));
+    QCOMPARE(QImage(path("out/b.png")).size(), QSize(11, 7));
+    QCOMPARE(QImage(path("out/c.png")).size(), QSize(9, 5));
 }
 
 void ClustrovaCliBatchTest::aFolderWithoutPicturesFails() {

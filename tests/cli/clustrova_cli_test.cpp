@@ -239,7 +239,7 @@ void ClustrovaCliTest::fileErrorsExitWithOneAndWriteNothing_data() {
         << QStringList{"missing.bmp"} << "missing.bmp: No such file or directory";
     QTest::newRow("input is a folder") << QStringList{"."} << ".: is a folder, not a picture file";
     QTest::newRow("text input") << QStringList{"notes.bmp"}
-                                << "notes.bmp: not a BMP, JPG or GIF picture";
+                                << "notes.bmp: not a BMP, JPG, GIF, PNG, TIFF or WebP picture";
     QTest::newRow("truncated input")
         << QStringList{"cut.bmp"} << "cut.bmp: truncated BMP pixel data";
     QTest::newRow("huge header") << QStringList{"huge.bmp"}
@@ -476,8 +476,8 @@ void ClustrovaCliTest::fcmReportsEveryKey() {
     QVERIFY(outcome.err.isEmpty());
     QCOMPARE(outcome.out.count('\n'), 1);
     const QJsonObject json = Json(outcome);
-    QCOMPARE(json.keys(), (QStringList{"centres", "elapsed_ms", "height", "passes", "samples",
-                                       "validity", "width"}));
+    QCOMPARE(json.keys(), (QStringList{"centres", "elapsed_ms", "height", "indices", "passes",
+                                       "samples", "validity", "width"}));
     QCOMPARE(json.value(QLatin1String("centres")).toArray().size(), 4);
     for (const QJsonValue& centre : json.value(QLatin1String("centres")).toArray()) {
         QCOMPARE(centre.toArray().size(), 3);

@@ -349,8 +349,10 @@ void FrmFcmRulesTest::elapsedTicksWrap() {
 
 void FrmFcmRulesTest::fileFilters() {
     QCOMPARE(QtFileFilter(kOpenFilter),
-             QStringLiteral("All Supported Images (*.bmp *.jpg *.jpeg *.gif);;BMP Images "
-                            "(*.bmp);;JPG Images (*.jpg *.jpeg);;Gif Images (*.gif)"));
+             QStringLiteral("All Supported Images (*.bmp *.jpg *.jpeg *.gif *.png *.tif *.tiff "
+                            "*.webp);;BMP Images (*.bmp);;JPG Images (*.jpg *.jpeg);;Gif Images "
+                            "(*.gif);;PNG Images (*.png);;TIFF Images (*.tif *.tiff);;WebP Images "
+                            "(*.webp)"));
     QCOMPARE(QtFileFilter(kSaveFilter), QStringLiteral("Bmp Files (*.bmp)"));
     QCOMPARE(QtFileFilter(QString()), QString());
 }

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -453,6 +454,8 @@ class FrmFcmTest : public QObject {
     void devicesAndFifosAreRefusedAtOnce_data();
     void devicesAndFifosAreRefusedAtOnce();
     void fifoHoldingAPictureOpens();
+    void openReadsPngTiffAndWebp_data();
+    void openReadsPngTiffAndWebp();
     void droppedFileOpensAsOpenDoes_data();
     void droppedFileOpensAsOpenDoes();
     void droppedFileIsCheckedAsOpenChecksIt_data();
@@ -1313,6 +1316,43 @@ void FrmFcmTest::fifoHoldingAPictureOpens() {
     RunPreview(*m_harness);
     Click(w.CmdReset());
     QCOMPARE(w.Pic().ImagePixels(), Gradient(60, 40)); // the source came from the FIFO too
+}
+
+void FrmFcmTest::openReadsPngTiffAndWebp_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format"); // Qt's encoder, lossless for each
+    QTest::newRow("PNG") << "gradient.png" << QByteArray("png");
+    QTest::newRow("TIFF") << "gradient.tif" << QByteArray("tiff");
+    QTest::newRow("WebP") << "gradient.webp" << QByteArray("webp");
+    QTest::newRow("PNG named .bmp") << "gradient.bmp" << QByteArray("png");
+}
+
+void FrmFcmTest::openReadsPngTiffAndWebp() {
+    // "打 开" reads each format by its content, as the tool does, and a damaged one of them is
+    // refused in one message with the picture shown unchanged.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    FrmFcm& w = m_harness->window;
+    const QString path = m_folder->filePath(name);
+    QImageWriter writer(path, format);
+    writer.setQuality(100);
+    QVERIFY2(writer.write(ImageFromPixels(Gradient(60, 40))), qPrintable(writer.errorString()));
+    m_harness->dialogs.openAnswer = path;
+    Click(w.CmdOpen());
+    QVERIFY(m_harness->dialogs.messages.isEmpty());
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(60, 40));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes.left(bytes.size() - 20));
+    file.close();
+    Click(w.CmdOpen());
+    QCOMPARE(m_harness->dialogs.messages.size(), 1);
+    QVERIFY(m_harness->dialogs.messages[0].text.contains(path));
+    QCOMPARE(w.Pic().ImagePixels(), Gradient(60, 40));
 }
 
 void FrmFcmTest::droppedFileOpensAsOpenDoes_data() {

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -91,6 +92,9 @@ class PictureFileTest : public QObject {
     void formatFollowsTheName();
     void layerFolderWritesNamedLayers();
     void programFolderHoldsTheProgram();
+    void greyPngStreamDecodesToItsRows_data();
+    void greyPngStreamDecodesToItsRows();
+    void atomicWritersPlaceOnlyWhenAsked();
 };
 
 void PictureFileTest::bmpLayoutAndRoundTrip_data() {
@@ -282,6 +286,78 @@ void PictureFileTest::programFolderHoldsTheProgram() {
     const QString folder = ProgramFolder();
     QVERIFY(QDir::isAbsolutePath(folder));
     QVERIFY(QFile::exists(folder + QStringLiteral("/picture_file_test")));
+}
+
+void PictureFileTest::greyPngStreamDecodesToItsRows_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("rowsPerCall");
+    QTest::newRow("one pixel") << 1 << 1 << 1;
+    QTest::newRow("one stored block") << 31 << 19 << 19;
+    // 255,001 row bytes: a stored block ends inside a row, rows come three and four at a time.
+    QTest::newRow("several blocks") << 1000 << 255 << 4;
+    // Over a megabyte: several image data chunks of a quarter megabyte.
+    QTest::newRow("several chunks") << 1501 << 900 << 97;
+}
+
+// What a decoder reads back is every byte given, whatever the split into blocks, chunks and
+// calls.
+void PictureFileTest::greyPngStreamDecodesToItsRows() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, rowsPerCall);
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height);
+    for (std::size_t k = 0; k < grey.size(); ++k) {
+        grey[k] = static_cast<std::uint8_t>((k * 37 + k / 7) % 256);
+    }
+    QByteArray file;
+    GreyPngStream stream(width, height, [&](const char* data, std::size_t size) {
+        QVERIFY(size <= (std::size_t{1} << 18) + 12);
+        file.append(data, static_cast<qsizetype>(size));
+    });
+    for (int y = 0; y < height; y += rowsPerCall) {
+        const int rows = std::min(rowsPerCall, height - y);
+        stream.AddRows(grey.data() + static_cast<std::size_t>(y) * width,
+                       static_cast<std::size_t>(rows));
+    }
+    stream.Finish();
+    QImage image;
+    QVERIFY(image.loadFromData(file, "PNG"));
+    QCOMPARE(image.format(), QImage::Format_Grayscale8);
+    QCOMPARE(image.size(), QSize(width, height));
+    for (int y = 0; y < height; ++y) {
+        QVERIFY(std::memcmp(image.constScanLine(y),
+                            grey.data() + static_cast<std::size_t>(y) * width,
+                            static_cast<std::size_t>(width)) == 0);
+    }
+    // A row too many is refused; so is an end before the last row.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, stream.AddRows(grey.data(), 1));
+    GreyPngStream cut(width, height, [](const char*, std::size_t) {});
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, cut.Finish());
+}
+
+// Several files open at once: none takes its name before Place, and one destroyed unplaced
+// leaves nothing behind.
+void PictureFileTest::atomicWritersPlaceOnlyWhenAsked() {
+    QTemporaryDir folder;
+    const std::string a = folder.filePath("a.png").toStdString();
+    const std::string b = folder.filePath("b.png").toStdString();
+    {
+        AtomicFileWriter first(a);
+        AtomicFileWriter second(b);
+        first.Write("first", 5);
+        second.Write("second", 6);
+        first.Finish();
+        second.Finish();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // temporary
+        QVERIFY(!QFile::exists(folder.filePath("a.png")));
+        first.Place();
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("a.png")});
+    QFile placed(folder.filePath("a.png"));
+    QVERIFY(placed.open(QIODevice::ReadOnly));
+    QCOMPARE(placed.readAll(), QByteArray("first"));
 }
 
 QTEST_GUILESS_MAIN(PictureFileTest)

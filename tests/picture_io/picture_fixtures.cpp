@@ -425,7 +425,20 @@ std::vector<PictureFixture> PartialGifs() {
     return fixtures;
 }
 
-QImage Blocks(bool grey) {
+PictureFixture JpegFixture(const std::string& name, bool grey, bool progressive) {
+    const QImage image = FlatBlocks(grey);
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const PixelBuffer expected = MakePixels(rgb.width(), rgb.height(), [&](int x, int y) {
+        const QRgb c = rgb.pixel(x, y);
+        return Rgb{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+                   static_cast<std::uint8_t>(qBlue(c))};
+    });
+    return {name, JpegFile(image, progressive, 100), expected, 4, 2};
+}
+
+} // namespace
+
+QImage FlatBlocks(bool grey) {
     // 16 x 16 flat blocks: with 2 x 2 chroma subsampling every coded block is flat, so only
     // pixels near a block edge (where chroma is interpolated) differ from the block colour.
     const Rgb colours[6] = {{200, 30, 40},  {20, 180, 60}, {30, 50, 210},
@@ -443,19 +456,6 @@ QImage Blocks(bool grey) {
     }
     return image;
 }
-
-PictureFixture JpegFixture(const std::string& name, bool grey, bool progressive) {
-    const QImage image = Blocks(grey);
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    const PixelBuffer expected = MakePixels(rgb.width(), rgb.height(), [&](int x, int y) {
-        const QRgb c = rgb.pixel(x, y);
-        return Rgb{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
-                   static_cast<std::uint8_t>(qBlue(c))};
-    });
-    return {name, JpegFile(image, progressive, 100), expected, 4, 2};
-}
-
-} // namespace
 
 std::vector<Rgb> FixturePalette(int count) {
     std::vector<Rgb> palette;
@@ -785,7 +785,7 @@ std::vector<PictureFixture> JpegFixtures() {
 
 std::vector<PictureFixture> AllPictureFixtures() {
     std::vector<PictureFixture> all = BmpFixtures();
-    for (auto* more : {&GifFixtures, &JpegFixtures}) {
+    for (auto* more : {&GifFixtures, &JpegFixtures, &PngFixtures, &TiffFixtures, &WebpFixtures}) {
         std::vector<PictureFixture> part = (*more)();
         all.insert(all.end(), part.begin(), part.end());
     }

@@ -3,6 +3,7 @@
 
 #include "picture_fixtures.h"
 #include "picture_loader.h"
+#include "standard_error_capture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -177,7 +178,10 @@ void PictureLoaderTest::everyPrefixIsRefusedOrComplete_data() {
     QTest::addColumn<PictureFixture>("fixture");
     for (const char* name :
          {"bmp-8bit", "bmp-rle8", "bmp-rle4", "bmp-24bit-top-down", "bmp-32bit-v5-alpha",
-          "gif-interlaced", "gif-animated-first-frame", "jpeg-baseline", "jpeg-progressive"}) {
+          "gif-interlaced", "gif-animated-first-frame", "jpeg-baseline", "jpeg-progressive",
+          "png-rgb-8bit", "png-interlaced-rgba-16bit", "png-palette-transparent",
+          "tiff-rgb-8bit-lzw", "tiff-rgb-16bit-planar-tiles-deflate", "tiff-rgb-8bit-three-pages",
+          "webp-lossless", "webp-lossy-alpha", "webp-animated-lossless"}) {
         QTest::newRow(name) << Fixture(name);
     }
 }
@@ -205,7 +209,9 @@ void PictureLoaderTest::everyPrefixIsRefusedOrComplete() {
 void PictureLoaderTest::mutatedFilesAreRefusedOrLoadAlike() {
     // Damaged files, header fields set to extremes included: each is refused with a reason or
     // loads to the same pixels every time (nothing read from outside the file or from memory
-    // never written). Run under the sanitizers, this also catches reads past the data.
+    // never written), and no library prints a line of its own. Run under the sanitizers, this
+    // also catches reads past the data.
+    const StandardErrorCapture standardError;
     std::mt19937 random(20261213);
     const std::uint32_t extremes[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, 0x10000};
     int accepted = 0;
@@ -244,6 +250,7 @@ void PictureLoaderTest::mutatedFilesAreRefusedOrLoadAlike() {
     }
     QVERIFY(accepted > 100);
     QVERIFY(refused > 100);
+    QCOMPARE(standardError.Text(), QByteArray());
 }
 
 void PictureLoaderTest::badDataIsRefused_data() {
@@ -259,11 +266,13 @@ void PictureLoaderTest::badDataIsRefused_data() {
 
     QTest::newRow("zero bytes") << QByteArray() << "the file is empty";
     QTest::newRow("text") << QByteArray("just some words, no picture\n")
-                          << "not a BMP, JPG or GIF picture";
+                          << "not a BMP, JPG, GIF, PNG, TIFF or WebP picture";
     QTest::newRow("random bytes") << Repeat("\x13\x37\xC0\xDE", 100)
-                                  << "not a BMP, JPG or GIF picture";
-    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
-                         << "not a BMP, JPG or GIF picture";
+                                  << "not a BMP, JPG, GIF, PNG, TIFF or WebP picture";
+    QTest::newRow("PNG header cut")
+        << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << "truncated PNG chunk 'IHDR'";
+    QTest::newRow("RIFF, not WebP") << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16)
+                                    << "not a BMP, JPG, GIF, PNG, TIFF or WebP picture";
 
     QTest::newRow("bmp magic only") << QByteArray("BM") << "truncated BMP header";
     QTest::newRow("bmp header cut") << bmp24.left(30) << "truncated BMP header";
@@ -423,20 +432,32 @@ void PictureLoaderTest::fileNameDoesNotDecideTheFormat() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), bytes.size());
     };
-    const PictureFixture gif = Fixture("gif");
-    write(QStringLiteral("really-a-gif.bmp"), gif.bytes);
+    // Each format under another's name loads as what it is.
+    const std::pair<const char*, const char*> misnamed[] = {
+        {"really-a-gif.bmp", "gif"},
+        {"really-a-png.tif", "png-rgb-8bit"},
+        {"really-a-tiff.webp", "tiff-rgb-8bit-lzw"},
+        {"really-a-webp.png", "webp-lossless"},
+        {"really-a-bmp.webp", "bmp-24bit"},
+        {"really-a-jpeg.png", "jpeg-baseline"},
+    };
+    for (const auto& [name, fixtureName] : misnamed) {
+        const PictureFixture fixture = Fixture(fixtureName);
+        write(QLatin1String(name), fixture.bytes);
+        const PictureLoadResult result = LoadPictureFile(folder.filePath(QLatin1String(name)));
+        QVERIFY2(result.picture,
+                 qPrintable(QLatin1String(name) + QStringLiteral(": ") + result.error));
+        QVERIFY2(Mismatch(fixture, result.picture->ReadPixels()).isEmpty(), name);
+    }
+    // And what only looks like a picture by its name is refused for what it holds.
     write(QStringLiteral("text.jpg"), QByteArray("not a picture"));
     write(QStringLiteral("png.gif"), QByteArray("\x89PNG\r\n\x1A\n", 8));
-
-    const PictureLoadResult asBmp =
-        LoadPictureFile(folder.filePath(QStringLiteral("really-a-gif.bmp")));
-    QVERIFY2(asBmp.picture, qPrintable(asBmp.error));
-    QVERIFY(Mismatch(gif, asBmp.picture->ReadPixels()).isEmpty());
-    for (const char* name : {"text.jpg", "png.gif"}) {
-        const PictureLoadResult result = LoadPictureFile(folder.filePath(QLatin1String(name)));
-        QVERIFY(!result.picture);
-        QCOMPARE(result.error, QStringLiteral("not a BMP, JPG or GIF picture"));
-    }
+    const PictureLoadResult text = LoadPictureFile(folder.filePath(QStringLiteral("text.jpg")));
+    QVERIFY(!text.picture);
+    QCOMPARE(text.error, QStringLiteral("not a BMP, JPG, GIF, PNG, TIFF or WebP picture"));
+    const PictureLoadResult signature = LoadPictureFile(folder.filePath(QStringLiteral("png.gif")));
+    QVERIFY(!signature.picture);
+    QCOMPARE(signature.error, QStringLiteral("truncated PNG (no IEND chunk)"));
 }
 
 void PictureLoaderTest::unreadableFilesAreRefused() {

@@ -199,13 +199,23 @@ void FailurePathsTest::init() {
     const QByteArray bmp = Bmp24(TestPixels());
     const QByteArray gif = FixtureBytes("gif-");
     const QByteArray jpeg = FixtureBytes("jpeg-");
-    QVERIFY(!gif.isEmpty() && !jpeg.isEmpty());
+    const QByteArray png = FixtureBytes("png-rgb-8bit");
+    const QByteArray tiff = FixtureBytes("tiff-rgb-8bit-lzw");
+    const QByteArray webp = FixtureBytes("webp-lossless");
+    QVERIFY(!gif.isEmpty() && !jpeg.isEmpty() && !png.isEmpty() && !tiff.isEmpty() &&
+            !webp.isEmpty());
     WriteFile(path("in.bmp"), bmp);
     WriteFile(path("earlier.bmp"), "the user's earlier result");
     WriteFile(path("zero.bmp"), QByteArray());
     WriteFile(path("notes.jpg"), "shopping list\n");
     WriteFile(path("gif-named.bmp"), gif);
     WriteFile(path("bmp-named.jpg"), bmp);
+    WriteFile(path("png-named.tif"), png);
+    WriteFile(path("tiff-named.webp"), tiff);
+    WriteFile(path("webp-named.png"), webp);
+    WriteFile(path("cut.png"), png.left(png.size() / 2));
+    WriteFile(path("cut.tif"), tiff.left(tiff.size() / 2));
+    WriteFile(path("cut.webp"), webp.left(webp.size() / 2));
     WriteFile(path("cut.bmp"), bmp.left(bmp.size() / 2));
     WriteFile(path("cut-header.bmp"), bmp.left(20));
     WriteFile(path("cut.gif"), gif.left(gif.size() / 2));
@@ -228,7 +238,7 @@ void FailurePathsTest::cliInputAndOutput_data() {
                             << message << (exitCode == 0 ? "out.bmp" : "");
     };
     input("zero.bmp", 1, "error: zero.bmp: the file is empty");
-    input("notes.jpg", 1, "error: notes.jpg: not a BMP, JPG or GIF picture");
+    input("notes.jpg", 1, "error: notes.jpg: not a BMP, JPG, GIF, PNG, TIFF or WebP picture");
     input("cut.bmp", 1, "error: cut.bmp: truncated BMP pixel data");
     input("cut-header.bmp", 1, "error: cut-header.bmp: truncated BMP header");
     input("cut.gif", 1, "error: cut.gif: truncated GIF");
@@ -243,6 +253,12 @@ void FailurePathsTest::cliInputAndOutput_data() {
     // The format comes from the content: a mislabelled picture is read as what it is.
     input("gif-named.bmp", 0, "");
     input("bmp-named.jpg", 0, "");
+    input("png-named.tif", 0, "");
+    input("tiff-named.webp", 0, "");
+    input("webp-named.png", 0, "");
+    input("cut.png", 1, "error: cut.png: truncated PNG");
+    input("cut.tif", 1, "error: cut.tif: TIFF directory offset ");
+    input("cut.webp", 1, "error: cut.webp: truncated WebP");
 
     QTest::newRow("output in a missing folder")
         << (QStringList{"in.bmp", "--output", "missing/out.bmp"} + run) << 1

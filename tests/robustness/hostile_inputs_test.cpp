@@ -1,7 +1,9 @@
 // Inputs an attacker would try against the command-line tool: devices, FIFOs with and without a
 // writer, sockets and pipes as the picture; a JPEG of thousands of scans; decoder warnings and
-// control characters that would break the one line of standard error; a thread count far beyond
-// the cores under a memory limit; option mistakes that must be found before any file is read.
+// errors (libjpeg's, libpng's, libtiff's) and control characters that would break the one line
+// of standard error; pictures claiming the largest size in a few bytes, under a memory limit; a
+// thread count far beyond the cores under a memory limit; option mistakes that must be found
+// before any file is read.
 // Each case checks the exit status and the whole of standard error; a case that would hang fails
 // at its time limit instead of stalling the suite.
 
@@ -27,6 +29,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #if defined(__has_feature)
 #define CLUSTROVA_HAS_FEATURE(name) __has_feature(name)
@@ -133,6 +136,7 @@ class HostileInputsTest : public QObject {
     void standardInputAndPipes();
     void devicesOnAPrivateFileSystem();
     void manyThreadsNeedNoMoreMemory();
+    void largestClaimsAreRefusedBeforeTheirMemory();
 
   private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -152,6 +156,35 @@ void HostileInputsTest::init() {
     WriteFile(path("precision.jpg"), JpegOfOddPrecision(baseline));
     WriteFile(path("scans-257.jpg"), JpegWithScans(progressive, 257));
     WriteFile(path("scans-10000.jpg"), JpegWithScans(progressive, 10000));
+    // What libpng and libtiff would print on standard error themselves: the damage behind a
+    // wrong CRC and image data that ends early; codes garbled inside LZW data; tags libtiff does
+    // not know, and a damaged text chunk, which only make them warn.
+    const PngPicture rgb = PngPattern(11, 7, 8, 2);
+    QByteArray png = PngFile(rgb);
+    const qsizetype idat = png.indexOf("IDAT");
+    png[idat + 10] = static_cast<char>(png[idat + 10] ^ 0x20);
+    WriteFile(path("crc.png"), png);
+    WriteFile(path("short.png"), PngFileOfStream(rgb, ZlibStream(PngRows(rgb).left(5 * 34))));
+    QByteArray text = PngChunk("tEXt", QByteArray("Comment\0damaged", 15));
+    text[text.size() - 1] = static_cast<char>(text[text.size() - 1] ^ 0x55);
+    WriteFile(path("damaged-text.png"), PngFile(rgb, text));
+    TiffPicture lzw = TiffPattern(11, 7, 2, 8, 3);
+    lzw.compression = 5;
+    QByteArray garbled = TiffFile(lzw);
+    garbled.replace(8, 8, QByteArray(8, '\xFF')); // the strip's first codes
+    WriteFile(path("garbled.tif"), garbled);
+    TiffPicture tagged = TiffPattern(11, 7, 2, 8, 3);
+    tagged.extraTags = {{65000, {1}}, {65001, {2, 3}}};
+    WriteFile(path("unknown-tags.tif"), TiffFile(tagged));
+    // A PackBits run of 8 bytes in a row of 4: libtiff warns that it discards the rest, and
+    // reads on (the reader sees none of a file's own tags, so this is a warning it can give).
+    QByteArray overrun = TiffFile(TiffPattern(4, 2, 1, 8, 1));
+    overrun.replace(8, 7, QByteArray("\xF9\x55\x03\x01\x02\x03\x04", 7));
+    overrun = TiffWithValue(TiffWithValue(overrun, 259, 32773), 279, 7);
+    WriteFile(path("packbits-overrun.tif"), overrun);
+    const QByteArray webp = WebpFile(ImageFromPixels(TestPixels()), 100);
+    WriteFile(path("cut.webp"), webp.left(webp.size() - 9));
+
     QVERIFY(::mkfifo(QFile::encodeName(path("fifo.bmp")).constData(), 0600) == 0);
 }
 
@@ -185,6 +218,23 @@ void HostileInputsTest::oneLineOnStandardError_data() {
     row("JPEG the decoder refuses", {"precision.jpg"}, 1,
         "error: precision.jpg: cannot decode the JPEG picture: Unsupported JPEG data "
         "precision 53\n");
+    // libpng would print "libpng error: ..." itself: the check finds it first.
+    row("PNG with a CRC error in its image data", {"crc.png"}, 1,
+        "error: crc.png: corrupt PNG: CRC error in the IDAT chunk\n");
+    row("PNG whose image data ends early", {"short.png"}, 1,
+        "error: short.png: truncated PNG image data (5 of 7 rows)\n");
+    row("PNG libpng warns about", {"damaged-text.png"}, 0, "");
+    // libtiff's own lines: its reason in the one line, its warnings dropped.
+    row("TIFF whose LZW data is garbled", {"garbled.tif"}, 1,
+        "error: garbled.tif: cannot decode the TIFF picture: Using code not yet in table\n");
+    row("TIFF libtiff warns about", {"unknown-tags.tif"}, 0, "");
+    row("TIFF whose PackBits run overruns its row (libtiff warns)", {"packbits-overrun.tif"}, 0,
+        "");
+    // The size of the WebP written by init(), which runs before each row, not before _data.
+    const QByteArray webp = WebpFile(ImageFromPixels(TestPixels()), 100);
+    row("WebP cut short", {"cut.webp"}, 1,
+        QByteArray("error: cut.webp: truncated WebP: ") + QByteArray::number(webp.size()) +
+            " bytes needed, " + QByteArray::number(webp.size() - 9) + " present\n");
     // Control characters in names and values are shown escaped.
     row("name with a newline and an escape", {"a\nb\033[1m.bmp"}, 1,
         "error: a\\nb\\033[1m.bmp: No such file or directory\n");
@@ -411,6 +461,99 @@ void HostileInputsTest::manyThreadsNeedNoMoreMemory() {
     QCOMPARE(many.err, QByteArray());
     QCOMPARE(many.exitCode, 0);
     QCOMPARE(Result(many.out), Result(every.out));
+}
+
+void HostileInputsTest::largestClaimsAreRefusedBeforeTheirMemory() {
+#if defined(__SANITIZE_ADDRESS__) || CLUSTROVA_HAS_FEATURE(address_sanitizer)
+    QSKIP("AddressSanitizer reserves terabytes of address space: no address-space limit fits");
+#endif
+    // Pictures claiming 8192 x 8192 pixels of 16-bit colour (512 MiB as Qt's readers hold them)
+    // in a few hundred bytes are refused by their checks, in an address space far too small to
+    // decode them in: nothing is allocated for what is not there.
+    const QImage small = ImageFromPixels(TestPixels());
+    WriteFile(path("small.png"), PngFile(PngPattern(40, 30, 16, 6)));
+    TiffPicture smallTiff = TiffPattern(40, 30, 2, 16, 3);
+    WriteFile(path("small.tif"), TiffFile(smallTiff));
+    WriteFile(path("small.webp"), WebpFile(small, 100));
+    const auto runs = [&](rlim_t limit) {
+        for (const char* name : {"small.png", "small.tif", "small.webp"}) {
+            if (!RunsWithin({name, "--method", "none", "--output", "out.bmp"}, m_folder->path(),
+                            limit)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The smallest address space, to 16 MiB, in which the small pictures load.
+    constexpr rlim_t kStep = rlim_t{16} << 20;
+    rlim_t fails = 0;
+    rlim_t enough = rlim_t{4} << 30;
+    QVERIFY(runs(enough));
+    while (enough - fails > kStep) {
+        const rlim_t middle = fails + (enough - fails) / 2;
+        (runs(middle) ? enough : fails) = middle;
+    }
+    const rlim_t limit = enough + (rlim_t{128} << 20); // far below another 512 MiB
+
+    const PngPicture wide{8192, 8192, 16, 6, {}, {}, false};
+    WriteFile(path("claim.png"),
+              PngFileOfStream(wide, ZlibStream(PngRows(PngPattern(4, 4, 16, 6)))));
+    QByteArray tiff = TiffFile(TiffPattern(4, 4, 2, 16, 3));
+    for (const auto& [tag, value] : {std::pair{256, 8192u}, std::pair{257, 8192u},
+                                     std::pair{278, 8192u}, std::pair{279, 402653184u}}) {
+        tiff = TiffWithValue(tiff, tag, value);
+    }
+    WriteFile(path("claim.tif"), tiff);
+    const QByteArray webp = WebpSolid(8192, 8192, qRgb(1, 2, 3));
+    WriteFile(path("claim.webp"), webp.chopped(2));
+    const std::pair<const char*, QByteArray> claims[] = {
+        {"claim.png", "error: claim.png: truncated PNG image data (0 of 8192 rows)\n"},
+        {"claim.tif", "error: claim.tif: TIFF strip 0 at offset 8 (402653184 bytes) lies beyond "
+                      "the end of the file (" +
+                          QByteArray::number(tiff.size()) + " bytes)\n"},
+        {"claim.webp", "error: claim.webp: truncated WebP: " + QByteArray::number(webp.size()) +
+                           " bytes needed, " + QByteArray::number(webp.size() - 2) + " present\n"},
+    };
+    const auto runLimited = [&](const char* name) {
+        return RunCli({name, "--method", "none", "--output", "out.bmp"}, m_folder->path(),
+                      [limit](QProcess& process) {
+                          process.setChildProcessModifier([limit] {
+                              const rlimit bound{limit, limit};
+                              ::setrlimit(RLIMIT_AS, &bound);
+                          });
+                      });
+    };
+    for (const auto& [name, err] : claims) {
+        const Outcome outcome = runLimited(name);
+        QCOMPARE(outcome.err, err);
+        QCOMPARE(outcome.exitCode, 1);
+    }
+    // A whole picture of that size (one colour, which deflates to 600 KB) does not fit: the
+    // claims above would not have either, had their checks let them through to decoding.
+    z_stream stream{};
+    QVERIFY(deflateInit(&stream, 6) == Z_OK);
+    QByteArray row(1 + 8192 * 8, '\x55');
+    row[0] = 0; // no filter
+    QByteArray data(1 << 20, '\0');
+    stream.next_out = reinterpret_cast<Bytef*>(data.data());
+    stream.avail_out = static_cast<uInt>(data.size());
+    for (int y = 0; y < 8192; ++y) {
+        stream.next_in = reinterpret_cast<Bytef*>(row.data());
+        stream.avail_in = static_cast<uInt>(row.size());
+        QVERIFY(deflate(&stream, y + 1 < 8192 ? Z_NO_FLUSH : Z_FINISH) != Z_STREAM_ERROR);
+        QVERIFY(stream.avail_in == 0 && stream.avail_out > 0);
+    }
+    data.truncate(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    WriteFile(path("whole.png"), PngFileOfStream(wide, data));
+    const Outcome whole = runLimited("whole.png");
+    QCOMPARE(whole.exitCode, 1);
+    QVERIFY2(whole.err.startsWith("error: whole.png: cannot decode the PNG picture: ") ||
+                 whole.err.startsWith("error: whole.png: not enough memory"),
+             whole.err.constData());
+    QCOMPARE(
+        RunCli({"whole.png", "--method", "none", "--output", "out.bmp"}, m_folder->path()).exitCode,
+        0); // and loads without the limit
 }
 
 QTEST_GUILESS_MAIN(HostileInputsTest)
