@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ (or the folder in BUILD_DIR) and runs
-# each for a few seconds with a fixed seed, on a copy of its seed corpus in tests/fuzz/corpus/.
+# each for a few seconds with a fixed seed, on a copy of its seed corpus in tests/fuzz/corpus/,
+# as many side by side as there are cores (FUZZ_JOBS).
 # Exits non-zero when any target crashes, leaks, hangs, runs out of memory or fails a check.
 #
 #   FUZZ_SECONDS=600 bash scripts/fuzz.sh              # every target, ten minutes each
@@ -37,16 +38,37 @@ cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-failed=()
-for target in "${targets[@]}"; do
-    corpus="$dir/corpus/$target"
-    crashes="$dir/crashes/$target"
+# One run per target, as many at a time as there are cores: each run is single-threaded and
+# has its own corpus, so running them side by side changes neither their seconds nor their inputs.
+fuzz_one() {
+    local target=$1
+    local corpus="$dir/corpus/$target" crashes="$dir/crashes/$target"
     mkdir -p "$corpus" "$crashes"
     cp -n tests/fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
-    echo "== $target: $seconds s, seed $seed"
-    if ! "$dir/tests/fuzz/$target" -seed="$seed" -max_total_time="$seconds" \
+    local status=0
+    "$dir/tests/fuzz/$target" -seed="$seed" -max_total_time="$seconds" \
         -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$crashes/" -print_final_stats=1 "$corpus" 2>"$dir/$target.log"; then
+        -artifact_prefix="$crashes/" -print_final_stats=1 "$corpus" 2>"$dir/$target.log" ||
+        status=$?
+    echo "$status" >"$dir/$target.status"
+}
+jobs=${FUZZ_JOBS:-$(nproc)}
+running=0
+for target in "${targets[@]}"; do
+    rm -f "$dir/$target.status"
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    fuzz_one "$target" &
+    running=$((running + 1))
+done
+wait
+
+failed=()
+for target in "${targets[@]}"; do
+    echo "== $target: $seconds s, seed $seed"
+    if [ "$(cat "$dir/$target.status" 2>/dev/null)" != 0 ]; then
         tail -n 60 "$dir/$target.log"
         failed+=("$target")
     else

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache lld
     qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev
     qt6-image-formats-plugins
     libgtest-dev libgmock-dev libbenchmark-dev

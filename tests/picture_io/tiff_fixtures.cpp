@@ -503,18 +503,20 @@ std::vector<PictureFixture> TiffFixtures() {
     // Compression, with and without the horizontal predictor.
     for (const auto& [name, compression] :
          {std::pair{"lzw", 5}, std::pair{"deflate", 8}, std::pair{"packbits", 32773}}) {
-        const auto compress = [compression](TiffPicture& p) { p.compression = compression; };
+        const auto compress = [compression = compression](TiffPicture& p) {
+            p.compression = compression;
+        };
         f.push_back(Variant(std::string("tiff-rgb-8bit-") + name, 11, 7, 2, 8, 3, compress));
         f.push_back(Variant(std::string("tiff-grey-1bit-") + name, 19, 6, 1, 1, 1, compress));
         f.push_back(Variant(std::string("tiff-palette-4bit-") + name, 19, 6, 3, 4, 1, compress));
         f.push_back(Variant(std::string("tiff-rgb-16bit-planar-") + name, 11, 7, 2, 16, 3,
-                            [compression](TiffPicture& p) {
+                            [compression = compression](TiffPicture& p) {
                                 p.compression = compression;
                                 p.planar = true;
                             }));
     }
     for (const auto& [name, compression] : {std::pair{"lzw", 5}, std::pair{"deflate", 8}}) {
-        const auto differenced = [compression](TiffPicture& p) {
+        const auto differenced = [compression = compression](TiffPicture& p) {
             p.compression = compression;
             p.predictor = 2;
         };
@@ -526,12 +528,12 @@ std::vector<PictureFixture> TiffFixtures() {
         f.push_back(Variant("tiff-grey-16bit-white-is-0" + suffix, 19, 6, 0, 16, 1, differenced));
         f.push_back(Variant("tiff-grey-alpha-8bit" + suffix, 11, 7, 1, 8, 2, differenced));
         f.push_back(Variant("tiff-palette-8bit" + suffix, 19, 6, 3, 8, 1, differenced));
-        f.push_back(
-            Variant("tiff-rgb-8bit-planar" + suffix, 11, 7, 2, 8, 3, [compression](TiffPicture& p) {
-                p.compression = compression;
-                p.predictor = 2;
-                p.planar = true;
-            }));
+        f.push_back(Variant("tiff-rgb-8bit-planar" + suffix, 11, 7, 2, 8, 3,
+                            [compression = compression](TiffPicture& p) {
+                                p.compression = compression;
+                                p.predictor = 2;
+                                p.planar = true;
+                            }));
     }
     // Enough varied data for LZW codes of every width and a full table started over.
     f.push_back(Variant("tiff-grey-8bit-lzw-long", 96, 80, 1, 8, 1, [](TiffPicture& p) {
