@@ -6,11 +6,15 @@
 // no reordered sums), so they give the same bits.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-// The AVX2 form of a loop whose caller chooses the form itself (see KernelClone).
+#else
+#define VECTOR_CLONES
+#endif
+// The AVX2 form of a loop whose caller chooses the form itself (see KernelClone). clang builds
+// it too (the sanitizer tree), so the tests that hold it to the baseline's bits run there.
+#if defined(__GNUC__) && defined(__x86_64__)
 #define AVX2_CLONE __attribute__((target("avx2")))
 #define HAS_AVX2_CLONE 1
 #else
-#define VECTOR_CLONES
 #define HAS_AVX2_CLONE 0
 #endif
 
