@@ -24,11 +24,6 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-}
-
 // A picture of its own for each `seed`: colours spread over the cube, so that clustering has
 // something to do and every picture ends differently.
 PixelBuffer TestPicture(int seed, int width = 29, int height = 21) {

@@ -24,11 +24,6 @@ namespace {
 
 constexpr CliRunner RunCli(120000); // two minutes: far beyond any run here
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 // 31 x 19 pixels in three colour regions with some spread, so two to four clusters differ.
 PixelBuffer TestPicture() {
     return MakePixels(31, 19, [](int x, int y) {
@@ -38,16 +33,6 @@ PixelBuffer TestPicture() {
         return Rgb{base[region].red + spread, base[region].green + spread / 2,
                    base[region].blue + (spread * 3) % 17};
     });
-}
-
-QJsonObject Json(const Outcome& outcome) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(outcome.out, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning("not a JSON object: %s", outcome.out.constData());
-        return {};
-    }
-    return document.object();
 }
 
 // 255 x U rounded half to even, U by the ratio form in extended precision: the membership of

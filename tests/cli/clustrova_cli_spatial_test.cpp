@@ -35,19 +35,14 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 PixelBuffer LoadPixels(const QString& path) {
     const PictureLoadResult loaded = LoadPictureFile(path);
     return loaded.picture ? loaded.picture->ReadPixels() : PixelBuffer();
 }
 
-QJsonObject Json(const Outcome& outcome) {
-    const QJsonDocument document = QJsonDocument::fromJson(outcome.out);
-    QJsonObject object = document.object();
+// The run's result without what the clock gives.
+QJsonObject ResultJson(const Outcome& outcome) {
+    QJsonObject object = Json(outcome);
     object.remove(QLatin1String("elapsed_ms")); // the clock's, not the run's
     object.remove(QLatin1String("timings"));    // so are these
     return object;
@@ -300,7 +295,7 @@ void ClustrovaCliSpatialTest::weightZeroIsTodaysRun() {
         const Outcome with =
             RunCli(common + QStringList{"zero.bmp", "--spatial", zero} + run, m_folder->path());
         QCOMPARE(with.exitCode, 0);
-        QCOMPARE(Json(with), Json(without));
+        QCOMPARE(ResultJson(with), ResultJson(without));
         QCOMPARE(ReadFile(m_folder->filePath(QStringLiteral("zero.bmp"))),
                  ReadFile(m_folder->filePath(QStringLiteral("plain.bmp"))));
     }
@@ -336,11 +331,11 @@ void ClustrovaCliSpatialTest::aSpatialRunClustersTheFilteredPicture() {
                m_folder->path());
     QCOMPARE(spatial.exitCode, 0);
     QCOMPARE(plain.exitCode, 0);
-    QCOMPARE(Json(spatial), Json(plain));
+    QCOMPARE(ResultJson(spatial), ResultJson(plain));
     QCOMPARE(ReadFile(m_folder->filePath(QStringLiteral("spatial.bmp"))),
              ReadFile(m_folder->filePath(QStringLiteral("plain.bmp"))));
     const QStringList layers = Entries(m_folder->filePath(QStringLiteral("spatial")));
-    QVERIFY(layers.size() >= Json(plain).value(QLatin1String("centres")).toArray().size());
+    QVERIFY(layers.size() >= ResultJson(plain).value(QLatin1String("centres")).toArray().size());
     QCOMPARE(Entries(m_folder->filePath(QStringLiteral("plain"))), layers);
     for (const QString& layer : layers) {
         QCOMPARE(ReadFile(m_folder->filePath(QStringLiteral("spatial/") + layer)),
@@ -397,10 +392,10 @@ void ClustrovaCliSpatialTest::noisyRegionsAreLabelledRight() {
     QCOMPARE(spatial.exitCode, 0);
     const double plainRight =
         LabelledRight(LoadPixels(m_folder->filePath(QStringLiteral("plain.bmp"))),
-                      Json(plain).value(QLatin1String("centres")).toArray());
+                      ResultJson(plain).value(QLatin1String("centres")).toArray());
     const double spatialRight =
         LabelledRight(LoadPixels(m_folder->filePath(QStringLiteral("spatial.bmp"))),
-                      Json(spatial).value(QLatin1String("centres")).toArray());
+                      ResultJson(spatial).value(QLatin1String("centres")).toArray());
     qInfo("labelled right: plain %.4f, spatial %.4f", plainRight, spatialRight);
     QVERIFY2(spatialRight >= 0.97, qPrintable(QString::number(spatialRight)));
     QVERIFY2(plainRight >= 0.85 && plainRight <= 0.93, qPrintable(QString::number(plainRight)));

@@ -20,11 +20,6 @@ namespace {
 
 constexpr CliRunner RunCli(120000); // two minutes: far beyond any run here
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 // 23 x 17 pixels spread over the whole cube; columns come in equal pairs, so about half the
 // pixels repeat a colour.
 PixelBuffer TestPicture() {
@@ -98,16 +93,6 @@ HcmRun ReferenceHcm(const PixelBuffer& pixels, std::vector<std::array<std::int64
     }
     run.centres = current;
     return run;
-}
-
-QJsonObject Json(const Outcome& outcome) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(outcome.out, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning("not a JSON object: %s", outcome.out.constData());
-        return {};
-    }
-    return document.object();
 }
 
 PixelBuffer LoadPixels(const QString& path) {

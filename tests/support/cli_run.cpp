@@ -1,6 +1,9 @@
 #include "cli_run.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -56,6 +59,21 @@ QByteArray CliRunner::OnTerminal(const QStringList& arguments, const QString& fo
         return {};
     }
     return process.readAllStandardOutput();
+}
+
+QJsonObject Json(const Outcome& outcome) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(outcome.out, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning("not a JSON object: %s", outcome.out.constData());
+        return {};
+    }
+    return document.object();
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

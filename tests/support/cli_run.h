@@ -4,6 +4,7 @@
 // link this library know where the tool is built and have it built first.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,13 @@ class CliRunner {
 
 // Whether script(1), which OnTerminal needs, is installed.
 bool TerminalAvailable();
+
+// What the tool printed as one JSON object; an empty object (and a warning with the text) when it
+// is not one.
+QJsonObject Json(const Outcome& outcome);
+
+// Every entry of `folder` but . and .., hidden and special files included, by name.
+QStringList Entries(const QString& folder);
 
 // Writes `bytes` to a new or emptied file; a failure fails the running test.
 void WriteFile(const QString& path, const QByteArray& bytes);
