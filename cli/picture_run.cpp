@@ -121,10 +121,11 @@ struct ClusterRun {
     PixelBuffer result;
 };
 
+// `clustered` is what the method clusters: `picture` itself, or its spatially filtered copy.
 ClusterRun RunClusters(const CliOptions& options, std::uint8_t clusters,
                        std::optional<std::uint64_t> seed, const QtPicture& picture,
-                       unsigned threads, LayerFolder& layers, MembershipMapFolder* maps,
-                       EngineProgress& progress) {
+                       const Picture& clustered, unsigned threads, LayerFolder& layers,
+                       MembershipMapFolder* maps, EngineProgress& progress) {
     ClusterRun run;
     CliReport& report = run.report;
     report.width = picture.Width();
@@ -147,16 +148,6 @@ ClusterRun RunClusters(const CliOptions& options, std::uint8_t clusters,
         context.indices = options.method == CliMethod::Fcm;
         context.timings = &report.timings;
         const ClusterCentres* centres = options.centres ? &*options.centres : nullptr;
-        // A spatial run clusters the filtered picture in the source's place, so its centres,
-        // painting and layers all come from the filtered colours. The filter runs once, however
-        // often the method reads its picture.
-        std::optional<MemoryPicture> filtered;
-        if (!options.spatial.IsOff()) {
-            filtered.emplace(
-                SpatialFilter(picture.ReadPixels(), options.spatial, WorkerCount(threads)));
-        }
-        const Picture& clustered = filtered ? static_cast<const Picture&>(*filtered)
-                                            : static_cast<const Picture&>(picture);
         if (options.method == CliMethod::Hcm) {
             const HcmResult result = RunHcm(clustered, clusters, display, options.iterations,
                                             options.minDistance, false, context, centres);
@@ -210,11 +201,21 @@ std::uint64_t SweepSeed(const CliOptions& options) {
 CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const std::string& output,
                      unsigned threads, RunLayers& layers, RunMaps& maps, EngineProgress& progress) {
     MembershipMapFolder* mapFolder = maps.Wanted() ? &maps : nullptr;
+    // A spatial run clusters the filtered picture in the source's place, so its centres,
+    // painting, layers and maps all come from the filtered colours. The filter runs once for
+    // the picture, however many counts a sweep runs and however often a method reads it.
+    std::optional<MemoryPicture> filtered;
+    if (!options.spatial.IsOff() && options.method != CliMethod::None) {
+        filtered.emplace(
+            SpatialFilter(picture.ReadPixels(), options.spatial, WorkerCount(threads)));
+    }
+    const Picture& clustered =
+        filtered ? static_cast<const Picture&>(*filtered) : static_cast<const Picture&>(picture);
     ClusterRun run;
     CliReport sweepReport;
     if (!options.clusterRange) {
-        run = RunClusters(options, options.clusters, options.seed, picture, threads, layers,
-                          mapFolder, progress);
+        run = RunClusters(options, options.clusters, options.seed, picture, clustered, threads,
+                          layers, mapFolder, progress);
     } else {
         const auto start = Clock::now();
         const std::uint64_t seed = SweepSeed(options);
@@ -231,7 +232,7 @@ CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const 
         ParallelFor(count, static_cast<unsigned>(jobs), [&](std::size_t i) {
             RunLayers none("");
             runs[i] = RunClusters(options, static_cast<std::uint8_t>(first + i), seed, picture,
-                                  runThreads, none, nullptr, serial)
+                                  clustered, runThreads, none, nullptr, serial)
                           .report;
         });
         const std::size_t picked = PickSweepRun(runs, options.pick);
@@ -240,7 +241,7 @@ CliReport RunPicture(const CliOptions& options, const QtPicture& picture, const 
         if (writes) {
             // The same seed and options give the picked count's run again, bit for bit.
             run = RunClusters(options, static_cast<std::uint8_t>(first + picked), seed, picture,
-                              threads, layers, mapFolder, progress);
+                              clustered, threads, layers, mapFolder, progress);
         }
         sweepReport.width = picture.Width();
         sweepReport.height = picture.Height();
