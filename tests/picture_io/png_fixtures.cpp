@@ -1,6 +1,7 @@
 // PNG files written by hand: rows packed, filtered and deflated here, so that every bit depth
 // and colour type is covered whatever an encoder would choose.
 
+#include "fixture_levels.h"
 #include "picture_fixtures.h"
 
 #include <QBuffer>
@@ -124,26 +125,6 @@ QByteArray FilteredRows(const PngPicture& p) {
 }
 
 QByteArray Deflated(const QByteArray& data) { return ZlibStream(data); }
-
-std::uint8_t Level(std::uint32_t v, int bits) {
-    if (bits == 16) {
-        return static_cast<std::uint8_t>(std::lround(v / 257.0));
-    }
-    return static_cast<std::uint8_t>(v * 255 / ((1u << bits) - 1));
-}
-
-// 16-bit levels either side of the steps of round(v / 257), and the ends.
-constexpr std::array<std::uint16_t, 14> kEdges16{0,     128,   129,   385,   386,   32767, 32896,
-                                                 32897, 65149, 65150, 65406, 65407, 65534, 65535};
-
-std::uint16_t PatternLevel(int bits, int x, int y, int c) {
-    if (bits == 16) {
-        return (x + y) % 2 == 0
-                   ? kEdges16[static_cast<std::size_t>(x + 3 * y + 5 * c) % kEdges16.size()]
-                   : static_cast<std::uint16_t>((x * 2749 + y * 6151 + c * 977) % 65536);
-    }
-    return static_cast<std::uint16_t>((x * 3 + y * 5 + c * 7 + x * y) % (1 << bits));
-}
 
 PictureFixture Fixture(const std::string& name, const PngPicture& picture,
                        const QByteArray& extra = {}, const QByteArray& late = {},

@@ -1,6 +1,7 @@
 // TIFF files written by hand: samples packed into strips or tiles, chunky or in planes,
 // differenced and compressed here, the directory after the data.
 
+#include "fixture_levels.h"
 #include "picture_fixtures.h"
 
 #include <QBuffer>
@@ -174,26 +175,6 @@ qsizetype PutDirectory(QByteArray& out, const Writer& w, std::vector<Tag> tags) 
     w.U32(out, 0);
     (void)start;
     return link;
-}
-
-std::uint8_t Level(std::uint32_t v, int bits) {
-    if (bits == 16) {
-        return static_cast<std::uint8_t>(std::lround(v / 257.0));
-    }
-    return static_cast<std::uint8_t>(v * 255 / ((1u << bits) - 1));
-}
-
-// 16-bit levels either side of the steps of round(v / 257), and the ends.
-constexpr std::array<std::uint32_t, 14> kEdges16{0,     128,   129,   385,   386,   32767, 32896,
-                                                 32897, 65149, 65150, 65406, 65407, 65534, 65535};
-
-std::uint32_t PatternLevel(int bits, int x, int y, int c) {
-    if (bits == 16) {
-        return (x + y) % 2 == 0
-                   ? kEdges16[static_cast<std::size_t>(x + 3 * y + 5 * c) % kEdges16.size()]
-                   : static_cast<std::uint32_t>((x * 2749 + y * 6151 + c * 977) % 65536);
-    }
-    return static_cast<std::uint32_t>((x * 3 + y * 5 + c * 7 + x * y) % (1 << bits));
 }
 
 PictureFixture Fixture(const std::string& name, const TiffPicture& picture, int morePages = 0) {
